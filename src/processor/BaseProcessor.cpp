@@ -1,0 +1,273 @@
+#include "BaseProcessor.h"
+
+#include "ProductInfo.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace QVL
+{
+
+namespace
+{
+// Smallest change of a raw parameter value that travels to the DSP.
+constexpr float parameterChangeThreshold = 0.0001f;
+} // namespace
+
+BaseProcessor::BaseProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr)
+{
+}
+
+BaseProcessor::~BaseProcessor() = default;
+
+const juce::String BaseProcessor::getName() const
+{
+    return ProductInfo::name;
+}
+
+bool BaseProcessor::approximatelyEqual (double a, double b) noexcept
+{
+    if (! std::isfinite (a) || ! std::isfinite (b))
+        return a == b;
+
+    const auto difference = std::abs (a - b);
+    return difference <= DBL_MIN || difference <= std::max (std::abs (a), std::abs (b)) * DBL_EPSILON;
+}
+
+//==============================================================================
+void BaseProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const auto previousRate = lastSampleRate.load();
+    const auto numIns = getTotalNumInputChannels();
+    const auto numOuts = getTotalNumOutputChannels();
+
+    if (previousRate == 0.0)
+    {
+        ignoreNextProgramChange = true;
+    }
+    else if (! approximatelyEqual (sampleRate, previousRate)
+             || samplesPerBlock != lastBlockSize.load()
+             || numIns != lastNumInputChannels.load()
+             || numOuts != lastNumOutputChannels.load())
+    {
+        forceParameterResync = true;
+    }
+
+    lastSampleRate.exchange (sampleRate);
+    lastBlockSize.exchange (samplesPerBlock);
+    lastNumInputChannels.exchange (numIns);
+    lastNumOutputChannels.exchange (numOuts);
+
+    dsp->prepare (sampleRate, samplesPerBlock, numIns, numOuts);
+    setLatencySamples (dsp->latencySamples);
+}
+
+void BaseProcessor::releaseResources()
+{
+}
+
+//==============================================================================
+template <typename Sample>
+void BaseProcessor::processWithDsp (juce::AudioBuffer<Sample>& buffer)
+{
+    ignoreNextProgramChange = false;
+    syncParametersToDsp();
+
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    dsp->process (buffer.getNumSamples(), channels, channels);
+}
+
+void BaseProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    processWithDsp (buffer);
+}
+
+void BaseProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processWithDsp (buffer);
+}
+
+template <typename Sample>
+void BaseProcessor::processBypassedWithDsp (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi)
+{
+    // With a latency the bypassed signal must stay time-aligned with the
+    // processed one, so the DSP delays it; without one the framework's plain
+    // bypass is already aligned.
+    if (getLatencySamples() != 0)
+    {
+        auto* const* channels = buffer.getArrayOfWritePointers();
+        dsp->processBypassed (buffer.getNumSamples(), channels, channels);
+    }
+    else
+    {
+        juce::AudioProcessor::processBlockBypassed (buffer, midi);
+    }
+}
+
+void BaseProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+{
+    processBypassedWithDsp (buffer, midi);
+}
+
+void BaseProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processBypassedWithDsp (buffer, midi);
+}
+
+void BaseProcessor::syncParametersToDsp()
+{
+    const bool force = forceParameterResync.load();
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const float value = parameterValues[i]->load();
+
+        // Single precision on purpose; a NaN difference compares false and so
+        // counts as no change.
+        if (std::abs (lastParameterValues[i] - value) >= parameterChangeThreshold || force)
+        {
+            lastParameterValues[i] = value;
+            dsp->setParameter (i, value);
+            onParameterChanged (i, value);
+        }
+    }
+
+    forceParameterResync = false;
+
+    for (int j = 0; j < numOutputParameters; ++j)
+    {
+        const auto value = (float) dsp->getOutputParameterValue (j);
+
+        if (auto* parameter = parameters.getParameter (outputParameterIds[j]))
+        {
+            parameter->beginChangeGesture();
+            parameter->setValue (value);
+            parameter->sendValueChangedMessageToListeners (value);
+            parameter->endChangeGesture();
+        }
+    }
+}
+
+//==============================================================================
+bool BaseProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+
+    if (in.isDisabled() || out.isDisabled())
+        return false;
+
+    if (in.size() > 2 || out.size() > 2)
+        return false;
+
+    return in == out;
+}
+
+juce::AudioProcessorEditor* BaseProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void BaseProcessor::setParameterValue (int index, float normalisedValue)
+{
+    if (auto* parameter = parameters.getParameter (parameterIds[index]))
+    {
+        parameter->beginChangeGesture();
+        parameter->setValue (normalisedValue);
+        parameter->sendValueChangedMessageToListeners (normalisedValue);
+        parameter->endChangeGesture();
+    }
+}
+
+//==============================================================================
+void BaseProcessor::registerParameter (int index, const juce::String& id, float defaultRawValue)
+{
+    parameterIds[index] = id;
+    parameterValues[index] = parameters.getRawParameterValue (id);
+    lastParameterValues[index] = defaultRawValue;
+    ++numParameters;
+}
+
+void BaseProcessor::addChoiceParameter (int index, const juce::String& id, const juce::StringArray& choices, int defaultIndex)
+{
+    parameters.createAndAddParameter (
+        std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, id, choices, defaultIndex));
+    registerParameter (index, id, (float) defaultIndex);
+}
+
+void BaseProcessor::addFloatParameter (int index, const juce::String& id, float defaultValue,
+                                       ValueToText valueToText, TextToValue textToValue, bool isMeta)
+{
+    auto attributes = juce::AudioParameterFloatAttributes()
+                          .withStringFromValueFunction (std::move (valueToText))
+                          .withValueFromStringFunction (std::move (textToValue))
+                          .withMeta (isMeta);
+
+    parameters.createAndAddParameter (
+        std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, id,
+                                                     juce::NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f, false),
+                                                     defaultValue, attributes));
+    registerParameter (index, id, defaultValue);
+}
+
+//==============================================================================
+int BaseProcessor::programSlot (int index) const noexcept
+{
+    if (index >= numPrograms)
+        return numPrograms - 1;
+
+    return index < 0 ? 0 : index;
+}
+
+void BaseProcessor::setCurrentProgram (int index)
+{
+    // Hosts select a program right after loading, before restoring a project's
+    // state; that first call must not overwrite what the project restores.
+    if (ignoreNextProgramChange.exchange (false))
+        return;
+
+    const auto slot = programSlot (index);
+
+    if (slot < 0)
+        return;
+
+    currentProgram = slot;
+    const auto& program = programs[slot];
+
+    for (int k = 0; k < program.numValues; ++k)
+    {
+        if (auto* parameter = parameters.getParameter (parameterIds[k]))
+        {
+            parameter->setValue (program.values[k]);
+            parameter->sendValueChangedMessageToListeners (program.values[k]);
+        }
+    }
+}
+
+const juce::String BaseProcessor::getProgramName (int index)
+{
+    const auto slot = programSlot (index);
+    return slot < 0 ? juce::String() : programs[slot].name;
+}
+
+void BaseProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
+        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+} // namespace QVL
