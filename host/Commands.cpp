@@ -1,0 +1,384 @@
+#include "Commands.h"
+
+#include "AudioData.h"
+#include "CommandLine.h"
+#include "HostError.h"
+#include "Playback.h"
+#include "PluginInstance.h"
+#include "TestSignal.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace QVL::Host
+{
+
+namespace
+{
+    constexpr double defaultSampleRate = 44100.0;
+    constexpr int defaultBlockSize = 512;
+    constexpr double defaultSignalSeconds = 3.0;
+
+    std::string onePlugin (const CommandLine& line, size_t maxPositional, const char* usage)
+    {
+        if (line.positional.empty() || line.positional.size() > maxPositional)
+            throw HostError (std::string ("usage: ") + usage);
+
+        return line.positional.front();
+    }
+
+    double sampleRateOption (const CommandLine& line, double fallback)
+    {
+        if (! line.has ("--rate"))
+            return fallback;
+
+        double rate = 0.0;
+
+        if (! parseNumber (line.get ("--rate"), rate) || rate < 1000.0 || rate > 768000.0)
+            throw HostError ("bad --rate " + line.get ("--rate") + " (give 1000..768000)");
+
+        return rate;
+    }
+
+    int blockSizeOption (const CommandLine& line)
+    {
+        if (! line.has ("--block"))
+            return defaultBlockSize;
+
+        long block = 0;
+
+        if (! parseInteger (line.get ("--block"), block) || block < 1 || block > 65536)
+            throw HostError ("bad --block " + line.get ("--block") + " (give 1..65536)");
+
+        return (int) block;
+    }
+
+    double secondsOption (const CommandLine& line, const std::string& option, double fallback, double minimum)
+    {
+        if (! line.has (option))
+            return fallback;
+
+        double seconds = 0.0;
+
+        if (! parseNumber (line.get (option), seconds) || seconds < minimum || seconds > 3600.0)
+            throw HostError ("bad " + option + " " + line.get (option));
+
+        return seconds;
+    }
+
+    std::vector<std::pair<std::string, std::string>> parameterSettings (const CommandLine& line)
+    {
+        std::vector<std::pair<std::string, std::string>> settings;
+
+        for (const auto& setting : line.getAll ("--set"))
+        {
+            const auto equals = setting.find ('=');
+
+            if (equals == std::string::npos || equals == 0)
+                throw HostError ("bad --set " + setting + " (give NAME=VALUE or INDEX=VALUE)");
+
+            settings.emplace_back (setting.substr (0, equals), setting.substr (equals + 1));
+        }
+
+        return settings;
+    }
+
+    std::vector<uint8_t> readBinaryFile (const std::string& path)
+    {
+        std::ifstream file (path, std::ios::binary);
+
+        if (! file)
+            throw HostError ("cannot read " + path);
+
+        return { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
+    }
+
+    void writeBinaryFile (const std::string& path, const std::vector<uint8_t>& data)
+    {
+        std::ofstream file (path, std::ios::binary | std::ios::trunc);
+        file.write (reinterpret_cast<const char*> (data.data()), (std::streamsize) data.size());
+
+        if (! file)
+            throw HostError ("cannot write " + path);
+    }
+
+    std::string fourCharacters (VstInt32 id)
+    {
+        std::string text;
+
+        for (int shift = 24; shift >= 0; shift -= 8)
+        {
+            const auto c = (char) ((id >> shift) & 0xff);
+            text += (c >= 32 && c < 127) ? c : '.';
+        }
+
+        return text;
+    }
+
+    std::string hex (VstInt32 value)
+    {
+        char text[16];
+        std::snprintf (text, sizeof (text), "0x%08x", (unsigned) value);
+        return text;
+    }
+
+    std::string describeFlags (const PluginInstance& plugin)
+    {
+        const struct
+        {
+            VstInt32 flag;
+            const char* name;
+        } known[] = { { effFlagsHasEditor, "editor" },
+                      { effFlagsCanReplacing, "replacing" },
+                      { effFlagsCanDoubleReplacing, "double-replacing" },
+                      { effFlagsProgramChunks, "chunks" },
+                      { effFlagsIsSynth, "synth" },
+                      { effFlagsNoSoundInStop, "no-sound-in-stop" } };
+
+        std::string text;
+
+        for (const auto& entry : known)
+            if (plugin.hasFlag (entry.flag))
+                text += std::string (text.empty() ? "" : " ") + entry.name;
+
+        return (text.empty() ? "none" : text) + " (" + hex (plugin.getFlags()) + ")";
+    }
+
+    std::string describeCategory (VstInt32 category)
+    {
+        const char* names[] = { "unknown", "effect", "synth", "analysis", "mastering", "spatialiser",
+                                "room effect", "surround effect", "restoration", "offline", "shell", "generator" };
+
+        return (category >= 0 && category < (VstInt32) std::size (names) ? names[category] : "other")
+             + std::string (" (") + std::to_string (category) + ")";
+    }
+
+    void printParameters (PluginInstance& plugin)
+    {
+        for (int i = 0; i < plugin.getNumParameters(); ++i)
+            std::printf ("parameter %d: name \"%s\", display \"%s\", label \"%s\", value %.6f%s\n", i,
+                         plugin.getParameterName (i).c_str(), plugin.getParameterDisplay (i).c_str(),
+                         plugin.getParameterLabel (i).c_str(), (double) plugin.getParameter (i),
+                         plugin.canBeAutomated (i) ? "" : ", not automatable");
+    }
+
+    void printPins (PluginInstance& plugin)
+    {
+        for (int i = 0; i < plugin.getNumInputs() + plugin.getNumOutputs(); ++i)
+        {
+            const bool isInput = i < plugin.getNumInputs();
+            const auto pin = isInput ? i : i - plugin.getNumInputs();
+            VstPinProperties properties;
+
+            if (isInput ? plugin.getInputProperties (pin, properties) : plugin.getOutputProperties (pin, properties))
+            {
+                properties.label[kVstMaxLabelLen - 1] = 0;
+                std::printf ("%s pin %d: \"%s\"%s%s\n", isInput ? "input" : "output", pin, properties.label,
+                             (properties.flags & kVstPinIsStereo) != 0 ? ", stereo pair" : "",
+                             (properties.flags & kVstPinIsActive) != 0 ? ", active" : "");
+            }
+        }
+    }
+
+    void printLevels (const char* what, const AudioData& audio)
+    {
+        const auto levels = measureLevels (audio);
+
+        for (size_t c = 0; c < levels.size(); ++c)
+        {
+            std::printf ("%s ch%zu: peak %.6f (%.2f dBFS), rms %.6f (%.2f dBFS)", what, c + 1, levels[c].peak,
+                         toDecibels (levels[c].peak), levels[c].rms, toDecibels (levels[c].rms));
+
+            if (levels[c].numNonFinite > 0)
+                std::printf (", %zu non-finite samples", levels[c].numNonFinite);
+
+            std::printf ("\n");
+        }
+    }
+
+    PlaybackSettings playbackSettings (const CommandLine& line, double sampleRate)
+    {
+        PlaybackSettings settings;
+        settings.sampleRate = sampleRate;
+        settings.blockSize = blockSizeOption (line);
+        settings.doublePrecision = line.has ("--double");
+        settings.bypass = line.has ("--bypass");
+        settings.program = line.get ("--program");
+        settings.parameterValues = parameterSettings (line);
+        settings.chunkIsProgram = line.has ("--program-chunk");
+
+        if (line.has ("--chunk"))
+        {
+            settings.chunk = readBinaryFile (line.get ("--chunk"));
+
+            if (settings.chunk.empty())
+                throw HostError ("empty chunk file " + line.get ("--chunk"));
+        }
+
+        return settings;
+    }
+} // namespace
+
+//==============================================================================
+int runInfoCommand (const std::vector<std::string>& arguments)
+{
+    const auto line = parseCommandLine (arguments, { {}, { "--rate", "--block" }, {}, {} });
+    const auto path = onePlugin (line, 1, "veldt-host info PLUGIN.so [--rate R] [--block B]");
+    const auto sampleRate = sampleRateOption (line, defaultSampleRate);
+    const auto blockSize = blockSizeOption (line);
+
+    PluginInstance plugin (path);
+    const auto id = plugin.getUniqueId();
+
+    std::printf ("plugin: %s\n", path.c_str());
+    std::printf ("effect name: %s\n", plugin.getEffectName().c_str());
+    std::printf ("vendor: %s\n", plugin.getVendorString().c_str());
+    std::printf ("product: %s\n", plugin.getProductString().c_str());
+    std::printf ("unique id: '%s' (%s)\n", fourCharacters (id).c_str(), hex (id).c_str());
+    std::printf ("version: %s\n", hex (plugin.getVersion()).c_str());
+    std::printf ("vendor version: %s\n", hex (plugin.getVendorVersion()).c_str());
+    std::printf ("vst version: %d\n", (int) plugin.getVstVersion());
+    std::printf ("category: %s\n", describeCategory (plugin.getCategory()).c_str());
+    std::printf ("inputs: %d\n", plugin.getNumInputs());
+    std::printf ("outputs: %d\n", plugin.getNumOutputs());
+    std::printf ("parameters: %d\n", plugin.getNumParameters());
+    std::printf ("programs: %d\n", plugin.getNumPrograms());
+    std::printf ("flags: %s\n", describeFlags (plugin).c_str());
+
+    plugin.setSampleRate (sampleRate);
+    plugin.setBlockSize (blockSize);
+    std::printf ("latency before resume: %d\n", plugin.getLatencySamples());
+    plugin.resume();
+    std::printf ("latency after resume: %d\n", plugin.getLatencySamples());
+    std::printf ("tail size: %d\n", (int) plugin.getTailSize());
+
+    if (plugin.hasFlag (effFlagsProgramChunks))
+        std::printf ("state chunk: %zu bytes\n", plugin.getChunk (false).size());
+
+    printPins (plugin);
+    printParameters (plugin);
+
+    std::printf ("current program: %d\n", plugin.getCurrentProgram());
+
+    for (int i = 0; i < plugin.getNumPrograms(); ++i)
+        std::printf ("program %d: \"%s\"\n", i, plugin.getProgramName (i).c_str());
+
+    return 0;
+}
+
+int runRenderCommand (const std::vector<std::string>& arguments)
+{
+    const OptionSpec spec { { "--double", "--bypass", "--program-chunk", "--offline" },
+                            { "--output", "--rate", "--block", "--program", "--seconds", "--tail", "--chunk" },
+                            { "--set" },
+                            { { "-o", "--output" } } };
+
+    const auto line = parseCommandLine (arguments, spec);
+    const auto path = onePlugin (line, 2, "veldt-host render PLUGIN.so [IN.wav] -o OUT.wav [options]");
+
+    if (! line.has ("--output"))
+        throw HostError ("render needs -o OUT.wav");
+
+    const bool hasInputFile = line.positional.size() == 2;
+
+    if (hasInputFile && line.has ("--seconds"))
+        throw HostError ("--seconds is for the built-in signal; the input file sets its own length");
+
+    // Validate every option before loading anything.
+    const auto seconds = secondsOption (line, "--seconds", defaultSignalSeconds, 0.001);
+    const auto tailSeconds = secondsOption (line, "--tail", 0.0, 0.0);
+
+    AudioData input;
+
+    if (hasInputFile)
+    {
+        input = readAudioFile (line.positional[1]);
+        const auto rate = sampleRateOption (line, input.sampleRate);
+
+        if (std::abs (rate - input.sampleRate) > 0.5)
+            throw HostError ("--rate differs from the input's rate " + std::to_string ((int) input.sampleRate)
+                             + " (no resampling here)");
+    }
+
+    auto settings = playbackSettings (line, hasInputFile ? input.sampleRate : sampleRateOption (line, defaultSampleRate));
+
+    PluginInstance plugin (path);
+    plugin.setOfflineRendering (line.has ("--offline"));
+
+    if (! hasInputFile)
+        input = makeTestSignal (settings.sampleRate, seconds, (size_t) std::max (1, plugin.getNumInputs()));
+
+    startPlayback (plugin, settings);
+
+    const auto tailFrames = (size_t) std::llround (tailSeconds * settings.sampleRate);
+    const auto output = renderBlocks (plugin, input, tailFrames, settings.doublePrecision);
+
+    plugin.stopProcess();
+    plugin.suspend();
+
+    if (plugin.getNumOutputs() == 0)
+        throw HostError ("plug-in has no outputs: " + path);
+
+    writeWavFile (line.get ("--output"), output, settings.doublePrecision ? SampleFormat::float64 : SampleFormat::float32);
+
+    std::printf ("plugin: %s (%s)\n", plugin.getEffectName().c_str(), path.c_str());
+    std::printf ("rate: %d Hz, block: %d, precision: %s%s, latency: %d samples\n", (int) settings.sampleRate,
+                 settings.blockSize, settings.doublePrecision ? "double" : "float", settings.bypass ? ", bypassed" : "",
+                 plugin.getLatencySamples());
+    std::printf ("input: %s, %zu channels, %zu frames\n", hasInputFile ? line.positional[1].c_str() : "test signal",
+                 input.getNumChannels(), input.getNumFrames());
+    printLevels ("input", input);
+    printLevels ("output", output);
+    std::printf ("written: %s, %zu channels, %zu frames\n", line.get ("--output").c_str(), output.getNumChannels(),
+                 output.getNumFrames());
+
+    return 0;
+}
+
+int runChunkCommand (const std::vector<std::string>& arguments)
+{
+    const OptionSpec spec { { "--program-chunk" }, { "--save", "--load", "--rate", "--block", "--program" }, { "--set" }, {} };
+    const auto line = parseCommandLine (arguments, spec);
+    const auto path = onePlugin (line, 1, "veldt-host chunk PLUGIN.so [--load FILE] [--save FILE] [options]");
+
+    if (! line.has ("--save") && ! line.has ("--load"))
+        throw HostError ("chunk needs --save FILE or --load FILE");
+
+    auto settings = playbackSettings (line, sampleRateOption (line, defaultSampleRate));
+
+    if (line.has ("--load"))
+    {
+        settings.chunk = readBinaryFile (line.get ("--load"));
+
+        if (settings.chunk.empty())
+            throw HostError ("empty chunk file " + line.get ("--load"));
+    }
+
+    PluginInstance plugin (path);
+
+    if (! plugin.hasFlag (effFlagsProgramChunks))
+        throw HostError ("plug-in keeps no state chunks: " + path);
+
+    startPlayback (plugin, settings);
+    plugin.stopProcess();
+    plugin.suspend();
+
+    printParameters (plugin);
+
+    if (line.has ("--save"))
+    {
+        const auto chunk = plugin.getChunk (settings.chunkIsProgram);
+
+        if (chunk.empty())
+            throw HostError ("plug-in gave an empty chunk: " + path);
+
+        writeBinaryFile (line.get ("--save"), chunk);
+        std::printf ("written: %s, %zu bytes\n", line.get ("--save").c_str(), chunk.size());
+    }
+
+    return 0;
+}
+
+} // namespace QVL::Host

@@ -1,0 +1,250 @@
+#include "Playback.h"
+
+#include "HostError.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <type_traits>
+
+namespace QVL::Host
+{
+
+namespace
+{
+    bool equalsIgnoringCase (const std::string& a, const std::string& b)
+    {
+        return a.size() == b.size()
+            && std::equal (a.begin(), a.end(), b.begin(), [] (char x, char y)
+                           { return std::tolower ((unsigned char) x) == std::tolower ((unsigned char) y); });
+    }
+
+    std::string trimmed (const std::string& text)
+    {
+        const auto first = text.find_first_not_of (" \t");
+        const auto last = text.find_last_not_of (" \t");
+        return first == std::string::npos ? std::string() : text.substr (first, last - first + 1);
+    }
+
+    template <typename Sample>
+    struct BlockBuffers
+    {
+        BlockBuffers (int numInputs, int numOutputs, int blockSize)
+            : inputs ((size_t) numInputs, std::vector<Sample> ((size_t) blockSize)),
+              outputs ((size_t) numOutputs, std::vector<Sample> ((size_t) blockSize))
+        {
+            for (auto& channel : inputs)
+                inputPointers.push_back (channel.data());
+
+            for (auto& channel : outputs)
+                outputPointers.push_back (channel.data());
+
+            // Some plug-ins index the arrays before looking at the counts.
+            inputPointers.push_back (nullptr);
+            outputPointers.push_back (nullptr);
+        }
+
+        void clear()
+        {
+            for (auto& channel : inputs)
+                std::fill (channel.begin(), channel.end(), Sample (0));
+
+            for (auto& channel : outputs)
+                std::fill (channel.begin(), channel.end(), Sample (0));
+        }
+
+        void process (PluginInstance& plugin, int numFrames)
+        {
+            if constexpr (std::is_same_v<Sample, double>)
+                plugin.processDouble (inputPointers.data(), outputPointers.data(), numFrames);
+            else
+                plugin.processFloat (inputPointers.data(), outputPointers.data(), numFrames);
+        }
+
+        std::vector<std::vector<Sample>> inputs, outputs;
+        std::vector<Sample*> inputPointers, outputPointers;
+    };
+
+    template <typename Sample>
+    void runSilentBlock (PluginInstance& plugin)
+    {
+        BlockBuffers<Sample> buffers (plugin.getNumInputs(), plugin.getNumOutputs(), plugin.getBlockSize());
+        buffers.process (plugin, plugin.getBlockSize());
+    }
+
+    template <typename Sample>
+    AudioData render (PluginInstance& plugin, const AudioData& input, size_t tailFrames)
+    {
+        const auto numInputs = plugin.getNumInputs();
+        const auto numOutputs = plugin.getNumOutputs();
+        const auto blockSize = (size_t) plugin.getBlockSize();
+        const auto totalFrames = input.getNumFrames() + tailFrames;
+
+        BlockBuffers<Sample> buffers (numInputs, numOutputs, (int) blockSize);
+        AudioData output (plugin.getSampleRate(), (size_t) numOutputs, totalFrames);
+
+        const auto sourceChannel = [&input] (int pluginInput) -> const std::vector<double>*
+        {
+            if (input.getNumChannels() == 1)
+                return &input.channels.front();
+
+            return (size_t) pluginInput < input.getNumChannels() ? &input.channels[(size_t) pluginInput] : nullptr;
+        };
+
+        for (size_t start = 0; start < totalFrames; start += blockSize)
+        {
+            const auto count = std::min (blockSize, totalFrames - start);
+            buffers.clear();
+
+            for (int c = 0; c < numInputs; ++c)
+                if (const auto* source = sourceChannel (c))
+                    for (size_t i = 0; i < count && start + i < source->size(); ++i)
+                        buffers.inputs[(size_t) c][i] = (Sample) (*source)[start + i];
+
+            buffers.process (plugin, (int) count);
+
+            for (int c = 0; c < numOutputs; ++c)
+                std::copy (buffers.outputs[(size_t) c].begin(), buffers.outputs[(size_t) c].begin() + (long) count,
+                           output.channels[(size_t) c].begin() + (long) start);
+        }
+
+        return output;
+    }
+} // namespace
+
+bool parseNumber (const std::string& text, double& result)
+{
+    const auto value = trimmed (text);
+
+    if (value.empty())
+        return false;
+
+    char* end = nullptr;
+    errno = 0;
+    result = std::strtod (value.c_str(), &end);
+    return errno == 0 && end == value.c_str() + value.size() && std::isfinite (result);
+}
+
+bool parseInteger (const std::string& text, long& result)
+{
+    const auto value = trimmed (text);
+
+    if (value.empty())
+        return false;
+
+    char* end = nullptr;
+    errno = 0;
+    result = std::strtol (value.c_str(), &end, 10);
+    return errno == 0 && end == value.c_str() + value.size();
+}
+
+int findParameter (PluginInstance& plugin, const std::string& nameOrIndex)
+{
+    long index = 0;
+
+    if (parseInteger (nameOrIndex, index))
+    {
+        if (index < 0 || index >= plugin.getNumParameters())
+            throw HostError ("no parameter " + nameOrIndex + " (the plug-in has "
+                             + std::to_string (plugin.getNumParameters()) + ")");
+
+        return (int) index;
+    }
+
+    for (int i = 0; i < plugin.getNumParameters(); ++i)
+        if (equalsIgnoringCase (trimmed (plugin.getParameterName (i)), trimmed (nameOrIndex)))
+            return i;
+
+    throw HostError ("no parameter named \"" + nameOrIndex + "\"");
+}
+
+int findProgram (PluginInstance& plugin, const std::string& nameOrIndex)
+{
+    long index = 0;
+
+    if (parseInteger (nameOrIndex, index))
+    {
+        if (index < 0 || index >= plugin.getNumPrograms())
+            throw HostError ("no program " + nameOrIndex + " (the plug-in has "
+                             + std::to_string (plugin.getNumPrograms()) + ")");
+
+        return (int) index;
+    }
+
+    for (int i = 0; i < plugin.getNumPrograms(); ++i)
+        if (equalsIgnoringCase (trimmed (plugin.getProgramName (i)), trimmed (nameOrIndex)))
+            return i;
+
+    throw HostError ("no program named \"" + nameOrIndex + "\"");
+}
+
+void applyParameterValue (PluginInstance& plugin, int index, const std::string& value)
+{
+    double number = 0.0;
+
+    if (parseNumber (value, number) && number >= 0.0 && number <= 1.0)
+    {
+        plugin.setParameter (index, (float) number);
+        return;
+    }
+
+    if (! plugin.setParameterFromText (index, value))
+        throw HostError ("parameter \"" + plugin.getParameterName (index) + "\" takes no value \"" + value
+                         + "\" (give 0..1 or a text the plug-in understands)");
+}
+
+void startPlayback (PluginInstance& plugin, const PlaybackSettings& settings)
+{
+    if (settings.doublePrecision && ! plugin.hasFlag (effFlagsCanDoubleReplacing))
+        throw HostError ("plug-in cannot process in double precision: " + plugin.getPath());
+
+    if (! settings.doublePrecision && ! plugin.hasFlag (effFlagsCanReplacing))
+        throw HostError ("plug-in cannot process in replacing mode: " + plugin.getPath());
+
+    // Resolve names before touching the plug-in's state, so a typo costs nothing.
+    const auto program = settings.program.empty() ? -1 : findProgram (plugin, settings.program);
+    std::vector<std::pair<int, std::string>> values;
+
+    for (const auto& [id, value] : settings.parameterValues)
+        values.emplace_back (findParameter (plugin, id), value);
+
+    plugin.setSampleRate (settings.sampleRate);
+    plugin.setBlockSize (settings.blockSize);
+
+    if (! settings.chunk.empty())
+    {
+        if (! plugin.hasFlag (effFlagsProgramChunks))
+            throw HostError ("plug-in takes no state chunks: " + plugin.getPath());
+
+        plugin.setChunk (settings.chunk, settings.chunkIsProgram);
+    }
+
+    if (! plugin.setProcessPrecision (settings.doublePrecision))
+        throw HostError ("plug-in declined double precision: " + plugin.getPath());
+
+    plugin.resume();
+    plugin.startProcess();
+
+    if (settings.doublePrecision)
+        runSilentBlock<double> (plugin);
+    else
+        runSilentBlock<float> (plugin);
+
+    if (program >= 0)
+        plugin.setCurrentProgram (program);
+
+    for (const auto& [index, value] : values)
+        applyParameterValue (plugin, index, value);
+
+    if (settings.bypass && ! plugin.setBypass (true))
+        throw HostError ("plug-in has no bypass of its own: " + plugin.getPath());
+}
+
+AudioData renderBlocks (PluginInstance& plugin, const AudioData& input, size_t tailFrames, bool doublePrecision)
+{
+    return doublePrecision ? render<double> (plugin, input, tailFrames) : render<float> (plugin, input, tailFrames);
+}
+
+} // namespace QVL::Host
