@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace QVL
+{
+
+/** A valve stage's transfer curve: output voltage for input voltages from
+    -15 V (point 0) to +15 V (point 2047) in equal steps. */
+struct ValveCurve
+{
+    static constexpr int32_t numPoints = 2048;
+
+    double scale = 0.0; // 1 / V, maps the input range onto 0..1
+    double points[numPoints] {};
+};
+
+/** The ten-decimal input scale shared by every curve (deliberately not 1 / 30). */
+constexpr double valveCurveScale = 0.0333333333;
+
+/** The curve position (0..2047) of input v; anything outside the curve's range,
+    not-a-number included, lands on an end point. */
+constexpr double curvePosition (const ValveCurve& curve, double v) noexcept
+{
+    const auto t = v * curve.scale + 0.5;
+
+    if (t > 1.0)
+        return 2047.0;
+
+    return t >= 0.0 ? t * 2047.0 : 0.0;
+}
+
+/** Linear interpolation between the two points around v's position. */
+constexpr double lookupCurve (const ValveCurve& curve, double v) noexcept
+{
+    const auto p = curvePosition (curve, v);
+    const auto i = (int32_t) p;
+    const auto j = i < 2046 ? i : 2046;
+    return curve.points[i] + (curve.points[j + 1] - curve.points[i]) * (p - (double) i);
+}
+
+/** Stage 1, 2 and 3 curves, six per stage ordered by 2 x tube + bias. */
+extern const std::array<ValveCurve, 18> valveCurves;
+
+/** The output stage: one curve for every valve type and bias. */
+extern const ValveCurve outputStageCurve;
+
+} // namespace QVL
