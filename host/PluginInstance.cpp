@@ -321,12 +321,12 @@ std::vector<uint8_t> PluginInstance::getChunk (bool programOnly)
     return { bytes, bytes + size };
 }
 
-bool PluginInstance::setChunk (const std::vector<uint8_t>& data, bool programOnly)
+void PluginInstance::setChunk (const std::vector<uint8_t>& data, bool programOnly)
 {
     // The plug-in reads the chunk during the call; it gets its own copy so
     // nothing it does can touch the caller's buffer.
     auto copy = data;
-    return dispatch (effSetChunk, programOnly ? 1 : 0, (VstIntPtr) copy.size(), copy.data()) != 0;
+    dispatch (effSetChunk, programOnly ? 1 : 0, (VstIntPtr) copy.size(), copy.data());
 }
 
 //==============================================================================

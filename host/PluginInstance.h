@@ -125,7 +125,8 @@ public:
     //==============================================================================
     // State chunks: the whole bank, or the current program only
     std::vector<uint8_t> getChunk (bool programOnly);
-    bool setChunk (const std::vector<uint8_t>& data, bool programOnly);
+    // The interface defines no answer to a chunk restore, so none is returned.
+    void setChunk (const std::vector<uint8_t>& data, bool programOnly);
 
     //==============================================================================
     // Editor, for a host that owns a window to put it in

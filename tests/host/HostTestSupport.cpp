@@ -1,0 +1,94 @@
+#include "HostTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace QVL::Host::Testing
+{
+
+namespace
+{
+    std::string readWholeFile (const std::string& path)
+    {
+        std::ifstream file (path, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+} // namespace
+
+std::string scratchPath (const std::string& name)
+{
+    const auto* base = std::getenv ("VELDT_TEST_TMP");
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    auto folderName = std::string (test->test_suite_name()) + "." + test->name();
+
+    for (auto& c : folderName)
+        if (c == '/')
+            c = '_';
+
+    const auto folder = std::filesystem::path (base != nullptr ? base : "/tmp/veldt-test-tmp") / "host" / folderName;
+    std::filesystem::create_directories (folder);
+    return (folder / name).string();
+}
+
+RunResult runHost (const std::vector<std::string>& arguments)
+{
+    const auto outPath = scratchPath ("host-stdout.txt");
+    const auto errPath = scratchPath ("host-stderr.txt");
+
+    std::vector<std::string> argv { VELDT_HOST_EXE };
+    argv.insert (argv.end(), arguments.begin(), arguments.end());
+
+    std::vector<char*> pointers;
+
+    for (auto& argument : argv)
+        pointers.push_back (argument.data());
+
+    pointers.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    RunResult result;
+    pid_t pid = 0;
+    const auto spawned = posix_spawn (&pid, argv.front().c_str(), &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+
+    if (spawned != 0)
+    {
+        ADD_FAILURE() << "cannot start " << argv.front();
+        return result;
+    }
+
+    int status = 0;
+    waitpid (pid, &status, 0);
+
+    if (WIFEXITED (status))
+        result.exitCode = WEXITSTATUS (status);
+    else if (WIFSIGNALED (status))
+        result.signal = WTERMSIG (status);
+
+    result.out = readWholeFile (outPath);
+    result.err = readWholeFile (errPath);
+    return result;
+}
+
+bool haveZamPlugins()
+{
+    return std::filesystem::exists ("/usr/lib/vst/ZamEQ2-vst.so");
+}
+
+} // namespace QVL::Host::Testing
