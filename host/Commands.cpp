@@ -7,6 +7,7 @@
 #include "PluginInstance.h"
 #include "TestSignal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -307,6 +308,9 @@ int runRenderCommand (const std::vector<std::string>& arguments)
     PluginInstance plugin (path);
     plugin.setOfflineRendering (line.has ("--offline"));
 
+    if (plugin.getNumOutputs() == 0)
+        throw HostError ("plug-in has no outputs: " + path);
+
     if (! hasInputFile)
         input = makeTestSignal (settings.sampleRate, seconds, (size_t) std::max (1, plugin.getNumInputs()));
 
@@ -317,9 +321,6 @@ int runRenderCommand (const std::vector<std::string>& arguments)
 
     plugin.stopProcess();
     plugin.suspend();
-
-    if (plugin.getNumOutputs() == 0)
-        throw HostError ("plug-in has no outputs: " + path);
 
     writeWavFile (line.get ("--output"), output, settings.doublePrecision ? SampleFormat::float64 : SampleFormat::float32);
 

@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "HostError.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
