@@ -266,8 +266,27 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
-        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    auto state = juce::ValueTree::fromXml (*xml);
+
+    // The parameters limit numbers to their ranges but let "nan" through, which
+    // would poison the DSP; such an entry keeps the parameter's current value.
+    for (auto child : state)
+    {
+        const auto value = child.getProperty ("value");
+
+        if (! value.isVoid() && ! std::isfinite ((double) value))
+        {
+            if (const auto* current = parameters.getRawParameterValue (child.getProperty ("id").toString()))
+                child.setProperty ("value", current->load(), nullptr);
+            else
+                child.removeProperty ("value", nullptr);
+        }
+    }
+
+    parameters.replaceState (state);
 }
 
 } // namespace QVL
