@@ -1,18 +1,35 @@
 #pragma once
 
 #include "BiquadCoefficients.h"
+#include "ChannelPair.h"
 #include "ValveCurve.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace QVL
 {
 
-// The small circuit elements of the sample loop. All run in double precision
-// and keep their state in the caller's variables.
+// The small circuit elements of the sample loop, written once for a value type
+// V that is either a double or a ChannelPair (two channels side by side). Each
+// keeps its state in the caller's variables.
+
+/** A coefficient record whose values are ready for V. */
+template <typename V>
+struct Biquad
+{
+    V b0, b1, a1, b2, a2;
+};
+
+template <typename V>
+VELDT_INLINE Biquad<V> makeBiquad (const BiquadCoefficients& c) noexcept
+{
+    return { V (c.b0), V (c.b1), V (c.a1), V (c.b2), V (c.a2) };
+}
 
 /** A biquad in transposed direct form II: y = b0 v + z1. */
-inline double runBiquad (const BiquadCoefficients& c, double (&z)[2], double v) noexcept
+template <typename V>
+VELDT_INLINE V runBiquad (const Biquad<V>& c, V (&z)[2], V v) noexcept
 {
     const auto y = c.b0 * v + z[0];
     z[0] = c.b1 * v - c.a1 * y + z[1];
@@ -21,78 +38,131 @@ inline double runBiquad (const BiquadCoefficients& c, double (&z)[2], double v) 
 }
 
 /** The same rule for a first-order record (b2 = a2 = 0), whose z2 stays 0. */
-inline double runFirstOrder (const BiquadCoefficients& c, double (&z)[2], double v) noexcept
+template <typename V>
+VELDT_INLINE V runFirstOrder (const Biquad<V>& c, V (&z)[2], V v) noexcept
 {
     const auto y = c.b0 * v + z[0];
     z[0] = c.b1 * v - c.a1 * y;
     return y;
 }
 
-/** Coefficients of the input network's state-variable filter for one sample. */
+/** The input network's state-variable filter coefficients for one sample,
+    with the values that do not change within it formed once. */
+template <typename V>
 struct StateVariableCoefficients
 {
-    double g, R, highPass, bandPass, lowPass;
+    StateVariableCoefficients (double g, double R, double highPassGain, double bandPassGain, double lowPassGain) noexcept
+        : gain (g),
+          twoGain (2.0 * g),
+          feedback (g + 2.0 * R),
+          inverseDenominator (1.0 / (1.0 + 2.0 * R * g + g * g)),
+          highPass (highPassGain),
+          bandPass (bandPassGain),
+          lowPass (lowPassGain)
+    {
+    }
+
+    V gain, twoGain, feedback, inverseDenominator, highPass, bandPass, lowPass;
 };
 
 /** Trapezoidal state-variable filter; returns the mix of its three outputs. */
-inline double runStateVariableFilter (const StateVariableCoefficients& k, double (&s)[2], double e) noexcept
+template <typename V>
+VELDT_INLINE V runStateVariableFilter (const StateVariableCoefficients<V>& k, V (&s)[2], V e) noexcept
 {
-    const auto D = 1.0 + 2.0 * k.R * k.g + k.g * k.g;
-    const auto hp = (e - (k.g + 2.0 * k.R) * s[0] - s[1]) / D;
-    const auto bp = k.g * hp + s[0];
-    const auto lp = k.g * bp + s[1];
-    s[0] = s[0] + 2.0 * k.g * hp;
-    s[1] = s[1] + 2.0 * k.g * bp;
+    const auto hp = (e - k.feedback * s[0] - s[1]) * k.inverseDenominator;
+    const auto bp = k.gain * hp + s[0];
+    const auto lp = k.gain * bp + s[1];
+    s[0] = s[0] + k.twoGain * hp;
+    s[1] = s[1] + k.twoGain * bp;
     return k.highPass * hp + k.bandPass * bp + k.lowPass * lp;
 }
 
 /** Constants of one transformer side. */
-struct TransformerConstants
+template <typename V>
+struct Transformer
 {
-    const BiquadCoefficients& highPass;
-    double fluxGain;
-    double fluxLeak;
-    double inverseSampleRate;
-    double outputGain;
+    Biquad<V> highPass; // only b0, b1 and a1 are used
+    V fluxStep; // inverse sample rate x flux gain
+    V fluxLeak;
 };
 
-/** Transformer with core saturation: the drive fades as the normalised flux
-    nears +-1, then a coupling high-pass; the flux integrates the output and
-    leaks back to 0. */
-inline double runTransformer (const TransformerConstants& t, double& flux, double& state, double drive) noexcept
+/** Transformer with core saturation, without its output gain: the drive fades
+    as the normalised flux nears +-1, then a coupling high-pass; the flux
+    integrates the output and leaks back to 0, kept within +-1. */
+template <typename V>
+VELDT_INLINE V runTransformer (const Transformer<V>& t, V& flux, V& state, V drive) noexcept
 {
     const auto m2 = flux * flux;
     const auto m4 = m2 * m2;
-    const auto v = (1.0 - m4 * m4) * drive;
+    const auto v = (V (1.0) - m4 * m4) * drive;
     const auto o = t.highPass.b0 * v + state;
     state = t.highPass.b1 * v - t.highPass.a1 * o;
+    flux = clampLanes (flux + o * t.fluxStep - t.fluxLeak * flux, -1.0, 1.0);
+    return o;
+}
 
-    const auto m = flux + t.inverseSampleRate * o * t.fluxGain - t.fluxLeak * flux;
-    flux = m > 1.0 ? 1.0 : (m < -1.0 ? -1.0 : m);
-    return o * t.outputGain;
+/** lookupCurve for two inputs at once: the same position rule per lane. */
+VELDT_INLINE ChannelPair lookupCurve (const ValveCurve& curve, ChannelPair v) noexcept
+{
+    const auto p = clampLanes (v * ChannelPair (curve.scale) + ChannelPair (0.5), 0.0, 1.0) * ChannelPair (2047.0);
+#if VELDT_HAS_SSE2
+    const auto index = _mm_cvttpd_epi32 (p.v);
+    const auto i0 = _mm_cvtsi128_si32 (index);
+    const auto i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 1));
+    const auto f = p - ChannelPair (_mm_cvtepi32_pd (index));
+#else
+    const auto i0 = (int32_t) p.lane0();
+    const auto i1 = (int32_t) p.lane1();
+    const auto f = p - ChannelPair ((double) i0, (double) i1);
+#endif
+    const ChannelPair here (curve.points[i0], curve.points[i1]);
+    const ChannelPair next (curve.points[std::min (i0, 2046) + 1], curve.points[std::min (i1, 2046) + 1]);
+    return here + (next - here) * f;
 }
 
 /** A valve stage's output for its input measured from its resting shift. */
-inline double runValveStage (const ValveCurve& curve, double trim, double v) noexcept
+template <typename V>
+VELDT_INLINE V runValveStage (const ValveCurve& curve, V trim, V v) noexcept
 {
     return trim * lookupCurve (curve, v);
 }
 
-/** Sum of taps[k] x window[k]: an FIR over a history window, oldest first. */
-inline double firSum (const double* taps, const double* window, int32_t length) noexcept
+/** Sum of taps[k] x window[k]: an FIR over a history window, oldest first.
+    Eight partial sums keep the multiply-adds independent; the result differs
+    from a plain left-to-right sum only by rounding. */
+VELDT_INLINE double firSum (const double* taps, const double* window, int32_t length) noexcept
 {
-    auto sum = 0.0;
+    int32_t k = 0;
+#if VELDT_HAS_SSE2
+    auto s0 = _mm_setzero_pd(), s1 = _mm_setzero_pd(), s2 = _mm_setzero_pd(), s3 = _mm_setzero_pd();
 
-    for (int32_t k = 0; k < length; ++k)
+    for (; k + 8 <= length; k += 8)
+    {
+        s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_loadu_pd (taps + k), _mm_loadu_pd (window + k)));
+        s1 = _mm_add_pd (s1, _mm_mul_pd (_mm_loadu_pd (taps + k + 2), _mm_loadu_pd (window + k + 2)));
+        s2 = _mm_add_pd (s2, _mm_mul_pd (_mm_loadu_pd (taps + k + 4), _mm_loadu_pd (window + k + 4)));
+        s3 = _mm_add_pd (s3, _mm_mul_pd (_mm_loadu_pd (taps + k + 6), _mm_loadu_pd (window + k + 6)));
+    }
+
+    for (; k + 2 <= length; k += 2)
+        s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_loadu_pd (taps + k), _mm_loadu_pd (window + k)));
+
+    const auto pairs = _mm_add_pd (_mm_add_pd (s0, s1), _mm_add_pd (s2, s3));
+    auto sum = _mm_cvtsd_f64 (_mm_add_sd (pairs, _mm_unpackhi_pd (pairs, pairs)));
+#else
+    double partial[4] {};
+
+    for (; k + 4 <= length; k += 4)
+        for (int32_t lane = 0; lane < 4; ++lane)
+            partial[lane] += taps[k + lane] * window[k + lane];
+
+    auto sum = (partial[0] + partial[1]) + (partial[2] + partial[3]);
+#endif
+
+    for (; k < length; ++k)
         sum += taps[k] * window[k];
 
     return sum;
-}
-
-/** Reads a coefficient record from five consecutive control values. */
-inline BiquadCoefficients readCoefficients (const double* values) noexcept
-{
-    return { values[0], values[1], values[2], values[3], values[4] };
 }
 
 } // namespace QVL

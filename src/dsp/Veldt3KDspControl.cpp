@@ -28,6 +28,13 @@ constexpr double lineSourceOhms = 220000.0;
 
 constexpr double twoPi = 6.283185307179586;
 constexpr double pi = 3.141592653589793;
+
+/** Whole samples in a duration; a rate that is not a number gives 0. */
+int32_t samplesIn (double seconds, double rate)
+{
+    const auto n = seconds * rate;
+    return n >= 0.0 && n < 2147483647.0 ? (int32_t) n : 0;
+}
 } // namespace
 
 Veldt3KDsp::Veldt3KDsp()
@@ -176,7 +183,7 @@ void Veldt3KDsp::startSwitchWindow()
     for (int32_t c = 0; c < maxChannels; ++c)
     {
         targets[TargetIndex::switchWindow + c] = 1.0;
-        switchCounters[c] = (int32_t) (switchWindowSeconds * sampleRate);
+        switchCounters[c] = samplesIn (switchWindowSeconds, sampleRate);
         switchPending[c] = true;
     }
 

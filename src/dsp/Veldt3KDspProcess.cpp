@@ -13,6 +13,10 @@ namespace QVL
 
 namespace
 {
+using V = ChannelPair;
+using T = Veldt3KDsp::TargetIndex;
+constexpr int32_t maxOversampling = Veldt3KDsp::maxOversampling;
+
 // Fixed gains of the chain (linear).
 constexpr double inputGain = 8.70142984443495; // +18.79 dB ahead of the oversampled stages
 constexpr double lineSourceGain = -1.9952623149688795; // +6 dB, inverted
@@ -30,14 +34,249 @@ inline double finiteOrZero (double x) noexcept
     return std::isfinite (x) ? x : 0.0;
 }
 
-/** Everything the chain reads from the controls, fixed for one base-rate sample. */
+/** The controls and selections of one base-rate sample, read once and shared
+    by every sub-sample and channel. */
 struct SampleControls
 {
-    double power, phase, line, mix, mute, drive, post, trim;
-    StateVariableCoefficients network;
-    BiquadCoefficients bass, mid, treble, voicing700, voicing150, voicing26k;
+    SampleControls (const Veldt3KDsp& dsp) noexcept
+        : phase (dsp.smoothed[T::phase]),
+          line (dsp.smoothed[T::line]),
+          trim (dsp.targets[T::tubeTrim]), // switched with the curves, never glided
+          drive (dsp.smoothed[T::outputDrive]),
+          post (dsp.smoothed[T::outputPostGain]),
+          network (dsp.smoothed[T::inputG], dsp.smoothed[T::inputR], dsp.smoothed[T::inputHighPass], dsp.smoothed[T::inputBandPass], dsp.smoothed[T::inputLowPass]),
+          bass (readFilter (dsp, T::bassFilter)),
+          mid (readFilter (dsp, T::midFilter)),
+          treble (readFilter (dsp, T::trebleFilter)),
+          voicing700 (readFilter (dsp, T::voicing700)),
+          voicing150 (readFilter (dsp, T::voicing150)),
+          voicing26k (readFilter (dsp, T::voicing26k)),
+          stage1Curve (valveCurves[(std::size_t) (dsp.appliedTube + dsp.appliedBias)]),
+          stage2Curve (valveCurves[(std::size_t) (6 + dsp.appliedTube + dsp.appliedBias)]),
+          stage3Curve (valveCurves[(std::size_t) (12 + dsp.appliedTube + dsp.appliedBias)]),
+          stage1Rest (stage1OperatingPoint[dsp.appliedBias]),
+          stage3Rest (stage3OperatingPoint[dsp.appliedBias]),
+          stage2Centre (lookupCurve (stage2Curve, 0.0))
+    {
+    }
+
+    static Biquad<V> readFilter (const Veldt3KDsp& dsp, int32_t first) noexcept
+    {
+        const auto* s = dsp.smoothed + first;
+        return { V (s[0]), V (s[1]), V (s[2]), V (s[3]), V (s[4]) };
+    }
+
+    V phase, line, trim, drive, post;
+    StateVariableCoefficients<V> network;
+    Biquad<V> bass, mid, treble, voicing700, voicing150, voicing26k;
+    const ValveCurve& stage1Curve;
+    const ValveCurve& stage2Curve;
+    const ValveCurve& stage3Curve;
+    V stage1Rest, stage3Rest, stage2Centre;
 };
+
+/** Constants of the chain that only prepare changes. */
+struct ChainConstants
+{
+    ChainConstants (const Veldt3KDsp& dsp) noexcept
+        : inputTransformer { makeBiquad<V> (dsp.transformerHighPass), V (dsp.inverseSampleRate * dsp.inputTransformerFluxGain), V (dsp.transformerFluxLeak) },
+          outputTransformer { makeBiquad<V> (dsp.transformerHighPass), V (dsp.inverseSampleRate * dsp.outputTransformerFluxGain), V (dsp.transformerFluxLeak) },
+          inputTransformerGain (dsp.inputTransformerGain),
+          postStage2HighPass (makeBiquad<V> (dsp.postStage2HighPass)),
+          preStage3HighPass (makeBiquad<V> (dsp.preStage3HighPass)),
+          postStage3HighPass (makeBiquad<V> (dsp.postStage3HighPass)),
+          postOutputHighPass (makeBiquad<V> (dsp.postOutputHighPass)),
+          stage1ShiftFactor (dsp.stage1ShiftFactor),
+          stage1ShiftCoefficient (dsp.stage1ShiftCoefficient),
+          stage3FeedbackFactor (dsp.stage3FeedbackFactor),
+          sagFactor (dsp.sagFactor),
+          sagCoefficient (dsp.sagCoefficient)
+    {
+    }
+
+    Transformer<V> inputTransformer, outputTransformer;
+    V inputTransformerGain;
+    Biquad<V> postStage2HighPass, preStage3HighPass, postStage3HighPass, postOutputHighPass;
+    V stage1ShiftFactor, stage1ShiftCoefficient, stage3FeedbackFactor, sagFactor, sagCoefficient;
+};
+
+/** The circuit state of two channels, held in registers for one sample. */
+struct PairState
+{
+    V inputTransformerFlux, inputTransformerState;
+    V stage1Shift;
+    V lineNetwork[2], micNetwork[2];
+    V postStage2HighPass[2], bass[2], mid[2], treble[2];
+    V preStage3HighPass[2], postStage3HighPass[2], postOutputHighPass[2];
+    V stage3Feedback, outputSag;
+    V voicing700[2], voicing150[2], voicing26k[2];
+    V outputTransformerState, outputTransformerFlux;
+};
+
+/** Moves the circuit states of channels a and b between the DSP and a PairState;
+    with a == b (a lone last channel) the second lane is a copy that is never stored. */
+template <bool toPair, typename Dsp, typename Pair>
+VELDT_INLINE void transferState (Dsp& dsp, Pair& s, int32_t a, int32_t b) noexcept
+{
+    const auto one = [&] (auto& lanes, auto& perChannel)
+    {
+        if constexpr (toPair)
+            lanes = V (perChannel[a], perChannel[b]);
+        else
+        {
+            perChannel[a] = lanes.lane0();
+            perChannel[b] = lanes.lane1();
+            if (a == b)
+                perChannel[a] = lanes.lane0();
+        }
+    };
+
+    const auto two = [&] (auto& lanes, auto& perChannel)
+    {
+        if constexpr (toPair)
+        {
+            lanes[0] = V (perChannel[a][0], perChannel[b][0]);
+            lanes[1] = V (perChannel[a][1], perChannel[b][1]);
+        }
+        else
+        {
+            perChannel[b][0] = lanes[0].lane1();
+            perChannel[b][1] = lanes[1].lane1();
+            perChannel[a][0] = lanes[0].lane0();
+            perChannel[a][1] = lanes[1].lane0();
+        }
+    };
+
+    one (s.inputTransformerFlux, dsp.inputTransformerFlux);
+    one (s.inputTransformerState, dsp.inputTransformerState);
+    one (s.stage1Shift, dsp.stage1Shift);
+    two (s.lineNetwork, dsp.lineNetworkState);
+    two (s.micNetwork, dsp.micNetworkState);
+    two (s.postStage2HighPass, dsp.postStage2HighPassState);
+    two (s.bass, dsp.bassState);
+    two (s.mid, dsp.midState);
+    two (s.treble, dsp.trebleState);
+    two (s.preStage3HighPass, dsp.preStage3HighPassState);
+    two (s.postStage3HighPass, dsp.postStage3HighPassState);
+    two (s.postOutputHighPass, dsp.postOutputHighPassState);
+    one (s.stage3Feedback, dsp.stage3Feedback);
+    one (s.outputSag, dsp.outputSag);
+    two (s.voicing700, dsp.voicing700State);
+    two (s.voicing150, dsp.voicing150State);
+    two (s.voicing26k, dsp.voicing26kState);
+    one (s.outputTransformerState, dsp.outputTransformerState);
+    one (s.outputTransformerFlux, dsp.outputTransformerFlux);
+}
+
+/** Base rate, in: polarity, input transformer (Mic) and the fixed input gain. */
+VELDT_INLINE V runInputStage (const ChainConstants& k, const SampleControls& c, PairState& s, V x) noexcept
+{
+    const auto polarised = V (2.0) * x * c.phase - x;
+    const auto transformed = runTransformer (k.inputTransformer, s.inputTransformerFlux, s.inputTransformerState, polarised) * k.inputTransformerGain;
+    return ((polarised - transformed) * c.line + transformed) * V (inputGain);
+}
+
+/** The oversampled sub-samples of one base-rate sample through valve stage 1,
+    the input network, valve stage 2, the equaliser, valve stage 3 and the
+    output stage, in place. Each stage runs over all sub-samples before the
+    next one starts: every stage still sees its input in order, so the result
+    is the same as going sub-sample by sub-sample, but the stages' own
+    feedback loops overlap instead of waiting for each other. */
+VELDT_INLINE void runValveStages (const ChainConstants& k, const SampleControls& c, PairState& s, V (&x)[maxOversampling], int32_t os) noexcept
+{
+    V k1[maxOversampling];
+
+    for (int32_t j = 0; j < os; ++j)
+    {
+        k1[j] = runValveStage (c.stage1Curve, c.trim, x[j] - s.stage1Shift);
+        s.stage1Shift = s.stage1Shift + ((c.stage1Rest - k1[j]) * k.stage1ShiftFactor - s.stage1Shift) * k.stage1ShiftCoefficient;
+    }
+
+    for (int32_t j = 0; j < os; ++j)
+    {
+        const auto lineOut = runStateVariableFilter (c.network, s.lineNetwork, V (lineSourceGain) * x[j]);
+        const auto micOut = runStateVariableFilter (c.network, s.micNetwork, k1[j] * V (micSourceGain));
+        x[j] = (lineOut - micOut) * c.line + micOut;
+    }
+
+    for (int32_t j = 0; j < os; ++j)
+        x[j] = (lookupCurve (c.stage2Curve, x[j]) - c.stage2Centre) * c.trim * V (stage2Gain);
+
+    for (int32_t j = 0; j < os; ++j)
+    {
+        auto y = runFirstOrder (k.postStage2HighPass, s.postStage2HighPass, x[j]);
+        y = runBiquad (c.bass, s.bass, y);
+        y = runBiquad (c.mid, s.mid, y);
+        y = runBiquad (c.treble, s.treble, y);
+        x[j] = runFirstOrder (k.preStage3HighPass, s.preStage3HighPass, y * c.drive);
+    }
+
+    for (int32_t j = 0; j < os; ++j)
+    {
+        const auto k3 = runValveStage (c.stage3Curve, c.trim, x[j] - s.stage3Feedback);
+        s.stage3Feedback = (c.stage3Rest - k3) * k.stage3FeedbackFactor;
+        x[j] = runFirstOrder (k.postStage3HighPass, s.postStage3HighPass, k3);
+    }
+
+    for (int32_t j = 0; j < os; ++j)
+    {
+        const auto k4 = runValveStage (outputStageCurve, c.trim, x[j] - s.outputSag);
+        s.outputSag = s.outputSag + ((V (outputStageSupply) - k4) * k.sagFactor - s.outputSag) * k.sagCoefficient;
+        x[j] = runFirstOrder (k.postOutputHighPass, s.postOutputHighPass, k4 * V (outputStageGain)) * c.post;
+    }
+}
+
+/** Base rate, out: Line or Mic voicing, then the output transformer (without its gain). */
+VELDT_INLINE V runOutputStage (const ChainConstants& k, const SampleControls& c, PairState& s, V d) noexcept
+{
+    const auto y700 = runBiquad (c.voicing700, s.voicing700, d);
+    const auto y150 = runBiquad (c.voicing150, s.voicing150, d);
+    const auto y26 = runBiquad (c.voicing26k, s.voicing26k, y150);
+    const auto voiced = (y700 * V (lineVoicingGain) - y26 * V (micVoicingGain)) * c.line + y26 * V (micVoicingGain);
+    return runTransformer (k.outputTransformer, s.outputTransformerFlux, s.outputTransformerState, voiced);
+}
 } // namespace
+
+double Veldt3KDsp::upsample (int32_t channel, double s, double* subSamples) noexcept
+{
+    upsamplerHistory->push (channel, s);
+    const auto* window = upsamplerHistory->window (channel);
+
+    for (int32_t phase = 0; phase < oversampling; ++phase)
+        subSamples[phase] = firSum (upsamplerWindowTaps + phase * firTapsPerPhase, window, firTapsPerPhase);
+
+    return subSamples[0];
+}
+
+double Veldt3KDsp::downsample (int32_t channel, const double* subSamples) noexcept
+{
+    // Summed before this sample's sub-samples enter, so the wet path is exactly
+    // as late as the dry path.
+    const auto d = firSum (downsamplerWindowTaps, downsamplerHistory->window (channel), downsamplerHistory->length);
+
+    for (int32_t j = 0; j < oversampling; ++j)
+        downsamplerHistory->push (channel, subSamples[j]);
+
+    return d / inputGain;
+}
+
+void Veldt3KDsp::smoothControls() noexcept
+{
+    const auto count = (int32_t) std::clamp<int64_t> (numSmoothed, 0, numTargets);
+    const V coefficient (smoothingCoefficient);
+    int32_t k = 0;
+
+    for (; k + 2 <= count; k += 2)
+    {
+        const V s (smoothed[k], smoothed[k + 1]);
+        const auto next = s + (V (targets[k], targets[k + 1]) - s) * coefficient;
+        smoothed[k] = next.lane0();
+        smoothed[k + 1] = next.lane1();
+    }
+
+    for (; k < count; ++k)
+        smoothed[k] += (targets[k] - smoothed[k]) * smoothingCoefficient;
+}
 
 template <typename Sample>
 void Veldt3KDsp::processBlock (int32_t numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept
@@ -47,145 +286,89 @@ void Veldt3KDsp::processBlock (int32_t numSamples, const Sample* const* inputs, 
 
     const ScopedFlushDenormals noDenormals;
 
-    using T = TargetIndex;
-    const auto numChannels = std::max (0, std::min ({ numInputChannels, numOutputChannels, maxChannels }));
+    const auto numChannels = std::max (0, std::min ({ numInputChannels, numOutputChannels, maxChannels, dryDelay->numChannels }));
+    const ChainConstants constants (*this);
     const auto os = oversampling;
-    const auto decimationLength = 32 * os + 1;
-    const auto smoothingCount = (int32_t) std::clamp<int64_t> (numSmoothed, 0, numTargets);
-
-    const TransformerConstants inputTransformer { transformerHighPass, inputTransformerFluxGain, transformerFluxLeak, inverseSampleRate, inputTransformerGain };
-
-    // Fixed within a block: the interstage high-passes.
-    const auto hp2 = postStage2HighPass;
-    const auto hp3In = preStage3HighPass;
-    const auto hp3Out = postStage3HighPass;
-    const auto hpOut = postOutputHighPass;
 
     double meterX1 = meterState[0], meterX2 = meterState[1], meterY1 = meterState[2], meterY2 = meterState[3];
     const auto meter = meterLowPass;
 
     for (int32_t i = 0; i < numSamples; ++i)
     {
-        // 1. Controls glide one step toward their targets.
-        for (int32_t k = 0; k < smoothingCount; ++k)
-            smoothed[k] += (targets[k] - smoothed[k]) * smoothingCoefficient;
-
-        const SampleControls k {
-            smoothed[T::power],
-            smoothed[T::phase],
-            smoothed[T::line],
-            smoothed[T::mix],
-            smoothed[T::mute],
-            smoothed[T::outputDrive],
-            smoothed[T::outputPostGain],
-            targets[T::tubeTrim], // switched with the curves, never glided
-            { smoothed[T::inputG], smoothed[T::inputR], smoothed[T::inputHighPass], smoothed[T::inputBandPass], smoothed[T::inputLowPass] },
-            readCoefficients (smoothed + T::bassFilter),
-            readCoefficients (smoothed + T::midFilter),
-            readCoefficients (smoothed + T::trebleFilter),
-            readCoefficients (smoothed + T::voicing700),
-            readCoefficients (smoothed + T::voicing150),
-            readCoefficients (smoothed + T::voicing26k)
-        };
-
-        const auto& stage1Curve = valveCurves[(std::size_t) (appliedTube + appliedBias)];
-        const auto& stage2Curve = valveCurves[(std::size_t) (6 + appliedTube + appliedBias)];
-        const auto& stage3Curve = valveCurves[(std::size_t) (12 + appliedTube + appliedBias)];
-        const auto stage1Rest = stage1OperatingPoint[appliedBias];
-        const auto stage3Rest = stage3OperatingPoint[appliedBias];
-        const auto stage2Centre = lookupCurve (stage2Curve, 0.0);
+        smoothControls();
+        const SampleControls controls (*this);
 
         double dry[maxChannels];
-        double upsampled[maxChannels][maxOversampling];
-        double oversampled[maxChannels][maxOversampling];
+        double wet[maxChannels];
 
-        // 2. Input pass at the base rate: dry tap, polarity, input transformer, interpolation.
-        for (int32_t c = 0; c < numChannels; ++c)
+        for (int32_t a = 0; a < numChannels; a += 2)
         {
-            const auto x = finiteOrZero ((double) inputs[c][i]);
-            dry[c] = finiteOrZero (dryDelay->pushAndReadDelayed (c, x));
+            const auto b = std::min (a + 1, numChannels - 1);
+            const bool pair = b != a;
 
-            const auto polarised = 2.0 * x * k.phase - x;
-            const auto transformed = runTransformer (inputTransformer, inputTransformerFlux[c], inputTransformerState[c], polarised);
-            const auto s = ((polarised - transformed) * k.line + transformed) * inputGain;
+            PairState s;
+            transferState<true> (*this, s, a, b);
 
-            upsamplerHistory->push (c, s);
-            const auto* window = upsamplerHistory->window (c);
+            const auto xa = finiteOrZero ((double) inputs[a][i]);
+            const auto xb = finiteOrZero ((double) inputs[b][i]);
+            dry[a] = finiteOrZero (dryDelay->pushAndReadDelayed (a, xa));
+            if (pair)
+                dry[b] = finiteOrZero (dryDelay->pushAndReadDelayed (b, xb));
 
-            for (int32_t phase = 0; phase < os; ++phase)
-                upsampled[c][phase] = firSum (upsamplerWindowTaps + phase * firTapsPerPhase, window, firTapsPerPhase);
-        }
+            const auto in = runInputStage (constants, controls, s, V (xa, xb));
 
-        // 3. The valve stages at the oversampled rate.
-        for (int32_t c = 0; c < numChannels; ++c)
-        {
+            double upA[maxOversampling], upB[maxOversampling], outA[maxOversampling], outB[maxOversampling];
+            upsample (a, in.lane0(), upA);
+            if (pair)
+                upsample (b, in.lane1(), upB);
+            else
+                std::copy (upA, upA + os, upB);
+
+            V subSamples[maxOversampling];
+
+            for (int32_t j = 0; j < os; ++j)
+                subSamples[j] = V (upA[j], upB[j]);
+
+            runValveStages (constants, controls, s, subSamples, os);
+
             for (int32_t j = 0; j < os; ++j)
             {
-                const auto u = upsampled[c][j];
-
-                const auto k1 = runValveStage (stage1Curve, k.trim, u - stage1Shift[c]);
-                stage1Shift[c] += ((stage1Rest - k1) * stage1ShiftFactor - stage1Shift[c]) * stage1ShiftCoefficient;
-
-                const auto lineOut = runStateVariableFilter (k.network, lineNetworkState[c], lineSourceGain * u);
-                const auto micOut = runStateVariableFilter (k.network, micNetworkState[c], k1 * micSourceGain);
-                const auto net = (lineOut - micOut) * k.line + micOut;
-
-                const auto k2 = (lookupCurve (stage2Curve, net) - stage2Centre) * k.trim * stage2Gain;
-
-                auto x = runFirstOrder (hp2, postStage2HighPassState[c], k2);
-                x = runBiquad (k.bass, bassState[c], x);
-                x = runBiquad (k.mid, midState[c], x);
-                x = runBiquad (k.treble, trebleState[c], x);
-                x = runFirstOrder (hp3In, preStage3HighPassState[c], x * k.drive);
-
-                const auto k3 = runValveStage (stage3Curve, k.trim, x - stage3Feedback[c]);
-                stage3Feedback[c] = (stage3Rest - k3) * stage3FeedbackFactor;
-
-                x = runFirstOrder (hp3Out, postStage3HighPassState[c], k3);
-
-                const auto k4 = runValveStage (outputStageCurve, k.trim, x - outputSag[c]);
-                outputSag[c] += ((outputStageSupply - k4) * sagFactor - outputSag[c]) * sagCoefficient;
-
-                oversampled[c][j] = runFirstOrder (hpOut, postOutputHighPassState[c], k4 * outputStageGain) * k.post;
+                outA[j] = subSamples[j].lane0();
+                outB[j] = subSamples[j].lane1();
             }
+
+            const auto da = downsample (a, outA);
+            const auto db = pair ? downsample (b, outB) : da;
+            const auto o = runOutputStage (constants, controls, s, V (da, db));
+
+            transferState<false> (*this, s, a, b);
+            wet[a] = o.lane0();
+            if (pair)
+                wet[b] = o.lane1();
         }
 
-        // 4. Output pass at the base rate: decimation, voicing, output transformer, mix, mute, power.
+        // Per channel in order: a switch point reached in one channel changes
+        // the output transformer gain for the channels after it at once.
+        const auto mix = smoothed[TargetIndex::mix];
+        const auto mute = smoothed[TargetIndex::mute];
+        const auto power = smoothed[TargetIndex::power];
         auto peak = 0.0;
 
         for (int32_t c = 0; c < numChannels; ++c)
         {
-            // Summed before this sample's sub-samples enter, so the wet path is
-            // exactly as late as the dry path.
-            auto d = firSum (downsamplerWindowTaps, downsamplerHistory->window (c), decimationLength);
-
-            for (int32_t j = 0; j < os; ++j)
-                downsamplerHistory->push (c, oversampled[c][j]);
-
-            d = d / inputGain;
-
-            const auto y700 = runBiquad (k.voicing700, voicing700State[c], d);
-            const auto y150 = runBiquad (k.voicing150, voicing150State[c], d);
-            const auto y26 = runBiquad (k.voicing26k, voicing26kState[c], y150);
-            const auto voiced = (y700 * lineVoicingGain - y26 * micVoicingGain) * k.line + y26 * micVoicingGain;
-
-            // Read per channel: a switch point of an earlier channel changes the gain at once.
-            const TransformerConstants outputTransformer { transformerHighPass, outputTransformerFluxGain, transformerFluxLeak, inverseSampleRate, outputTransformerGain };
-            const auto o = runTransformer (outputTransformer, outputTransformerFlux[c], outputTransformerState[c], voiced);
-
-            auto y = (o - dry[c]) * k.mix + dry[c];
+            auto y = (wet[c] * outputTransformerGain - dry[c]) * mix + dry[c];
             advanceSwitchWindow (c);
-            y *= k.mute;
+            y *= mute;
 
             const auto level = y * meterGain;
 
             if (! (std::abs (level) < std::abs (peak)))
                 peak = level;
 
-            outputs[c][i] = (Sample) ((y - dry[c]) * k.power + dry[c]);
+            outputs[c][i] = (Sample) ((y - dry[c]) * power + dry[c]);
         }
 
-        // 5. Meter follower on the mixed, muted output.
+        // Meter follower on the mixed, muted output (direct form I).
         const auto e = std::abs (peak);
         const auto meterOut = meter.b0 * e + meter.b1 * meterX1 + meter.b2 * meterX2 - meter.a1 * meterY1 - meter.a2 * meterY2;
         meterX2 = meterX1;

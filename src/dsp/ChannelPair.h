@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define VELDT_HAS_SSE2 1
+#else
+#define VELDT_HAS_SSE2 0
+#endif
+
+// The per-sample elements are small but many; without forcing, -O2 leaves
+// some as calls, which costs more than their work.
+#if defined(__GNUC__) || defined(__clang__)
+#define VELDT_INLINE inline __attribute__ ((always_inline))
+#elif defined(_MSC_VER)
+#define VELDT_INLINE __forceinline
+#else
+#define VELDT_INLINE inline
+#endif
+
+namespace QVL
+{
+
+/** Two channels' values of one signal, processed side by side in one vector
+    register where SSE2 exists. Each lane sees exactly the arithmetic that a
+    scalar double would, in the same order, so results do not depend on which
+    lane a channel runs in. */
+struct ChannelPair
+{
+#if VELDT_HAS_SSE2
+    __m128d v;
+
+    ChannelPair() noexcept : v (_mm_setzero_pd()) {}
+    ChannelPair (__m128d x) noexcept : v (x) {}
+    ChannelPair (double x) noexcept : v (_mm_set1_pd (x)) {}
+    ChannelPair (double lane0, double lane1) noexcept : v (_mm_set_pd (lane1, lane0)) {}
+
+    double lane0() const noexcept { return _mm_cvtsd_f64 (v); }
+    double lane1() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
+
+    friend ChannelPair operator+ (ChannelPair a, ChannelPair b) noexcept { return _mm_add_pd (a.v, b.v); }
+    friend ChannelPair operator- (ChannelPair a, ChannelPair b) noexcept { return _mm_sub_pd (a.v, b.v); }
+    friend ChannelPair operator* (ChannelPair a, ChannelPair b) noexcept { return _mm_mul_pd (a.v, b.v); }
+    friend ChannelPair operator/ (ChannelPair a, ChannelPair b) noexcept { return _mm_div_pd (a.v, b.v); }
+
+    /** lo..hi, with not-a-number going to lo. */
+    friend ChannelPair clampLanes (ChannelPair x, double lo, double hi) noexcept
+    {
+        // maxpd returns its second operand when either is not-a-number
+        return _mm_min_pd (_mm_max_pd (x.v, _mm_set1_pd (lo)), _mm_set1_pd (hi));
+    }
+#else
+    double a = 0.0, b = 0.0;
+
+    ChannelPair() noexcept = default;
+    ChannelPair (double x) noexcept : a (x), b (x) {}
+    ChannelPair (double lane0, double lane1) noexcept : a (lane0), b (lane1) {}
+
+    double lane0() const noexcept { return a; }
+    double lane1() const noexcept { return b; }
+
+    friend ChannelPair operator+ (ChannelPair x, ChannelPair y) noexcept { return { x.a + y.a, x.b + y.b }; }
+    friend ChannelPair operator- (ChannelPair x, ChannelPair y) noexcept { return { x.a - y.a, x.b - y.b }; }
+    friend ChannelPair operator* (ChannelPair x, ChannelPair y) noexcept { return { x.a * y.a, x.b * y.b }; }
+    friend ChannelPair operator/ (ChannelPair x, ChannelPair y) noexcept { return { x.a / y.a, x.b / y.b }; }
+
+    friend ChannelPair clampLanes (ChannelPair x, double lo, double hi) noexcept
+    {
+        const auto clamp = [=] (double t)
+        { return t > hi ? hi : (t >= lo ? t : lo); };
+        return { clamp (x.a), clamp (x.b) };
+    }
+#endif
+
+    ChannelPair& operator+= (ChannelPair x) noexcept
+    {
+        return *this = *this + x;
+    }
+    ChannelPair& operator*= (ChannelPair x) noexcept { return *this = *this * x; }
+};
+
+} // namespace QVL

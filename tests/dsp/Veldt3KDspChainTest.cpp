@@ -1,0 +1,284 @@
+#include "DspTestRig.h"
+#include "ValveCurve.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <limits>
+#include <random>
+
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
+using QVL::Veldt3KDsp;
+using QVL::Testing::DspRig;
+using QVL::Testing::maxAbs;
+using QVL::Testing::sine;
+using T = Veldt3KDsp::TargetIndex;
+
+namespace
+{
+std::vector<double> noise (size_t length, double amplitude, unsigned seed = 1)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> d (-1.0f, 1.0f);
+    std::vector<double> x (length);
+
+    for (auto& v : x)
+        v = (double) (float) (amplitude * d (random)); // representable in float
+
+    return x;
+}
+
+std::vector<double> impulse (size_t length)
+{
+    std::vector<double> x (length, 0.0);
+    x[0] = 1.0;
+    return x;
+}
+
+/** Amplitude of one frequency in a signal, by correlation over whole periods. */
+double amplitudeAt (const std::vector<double>& x, size_t from, double frequency, double rate)
+{
+    double re = 0.0, im = 0.0;
+
+    for (size_t i = from; i < x.size(); ++i)
+    {
+        const auto w = 2.0 * 3.141592653589793 * frequency * (double) i / rate;
+        re += x[i] * std::cos (w);
+        im += x[i] * std::sin (w);
+    }
+
+    return 2.0 * std::hypot (re, im) / (double) (x.size() - from);
+}
+} // namespace
+
+TEST (ValveCurveTest, LookupAtRestEndsAndOutsideTheRange)
+{
+    const auto& curve = QVL::valveCurves[7];
+    EXPECT_DOUBLE_EQ (QVL::lookupCurve (curve, 0.0), 0.5 * (curve.points[1023] + curve.points[1024]));
+    EXPECT_EQ (QVL::lookupCurve (curve, 15.1), curve.points[2047]);
+    EXPECT_EQ (QVL::lookupCurve (curve, 1.0e9), curve.points[2047]);
+    EXPECT_EQ (QVL::lookupCurve (curve, -15.1), curve.points[0]);
+    EXPECT_EQ (QVL::lookupCurve (curve, std::numeric_limits<double>::quiet_NaN()), curve.points[0]); // never outside the curve
+    EXPECT_EQ (QVL::lookupCurve (QVL::outputStageCurve, -3.4), 305.0);
+    EXPECT_LT (QVL::lookupCurve (QVL::outputStageCurve, -3.3), 305.0);
+}
+
+TEST (Veldt3KDspChainTest, DryPathIsExactlyThirtyTwoSamplesLate)
+{
+    DspRig<double> rig;
+    rig.dsp.setParameter (5, 0.0f);
+    rig.settle();
+
+    const auto out = rig.run (impulse (100));
+
+    for (size_t i = 0; i < out.size(); ++i)
+        EXPECT_EQ (out[i], i == 32 ? 1.0 : 0.0) << i;
+}
+
+TEST (Veldt3KDspChainTest, LinearWetPathPeaksThirtyTwoSamplesLateAtEveryFactor)
+{
+    for (const auto rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        Veldt3KDsp dsp;
+        dsp.prepare (rate, 512, 1, 1);
+        const auto gain = 8.70142984443495; // downsample returns the base-rate level
+
+        double sub[4];
+        size_t peakIndex = 0;
+        double peak = 0.0, dc = 0.0;
+
+        for (size_t n = 0; n < 300; ++n)
+        {
+            dsp.upsample (0, n == 0 ? 1.0 : 0.0, sub);
+            const auto y = dsp.downsample (0, sub) * gain;
+
+            if (std::abs (y) > peak)
+            {
+                peak = std::abs (y);
+                peakIndex = n;
+            }
+
+            dc += y;
+        }
+
+        EXPECT_EQ (peakIndex, 32u) << rate;
+        EXPECT_NEAR (dc, 1.0, 1e-4) << rate;
+    }
+}
+
+TEST (Veldt3KDspChainTest, PowerOffGivesTheDelayedInput)
+{
+    DspRig<double> rig;
+    rig.dsp.setParameter (0, 0.0f);
+    rig.dsp.prepare (44100.0, 512, 2, 2); // snaps the power cross-fade to off
+
+    const auto in = noise (3000, 0.8);
+    const auto out = rig.run (in);
+
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ (out[i], i < 32 ? 0.0 : in[i - 32]) << i;
+}
+
+TEST (Veldt3KDspChainTest, BypassContinuesTheSameDryHistory)
+{
+    DspRig<double> rig (44100.0, 1, 64);
+    rig.dsp.setParameter (0, 0.0f);
+    rig.dsp.prepare (44100.0, 64, 1, 1);
+
+    const auto in = noise (192, 0.5, 3);
+    std::vector<double> out (in);
+    double* p = out.data();
+    rig.dsp.process (64, &p, &p);
+    p += 64;
+    rig.dsp.processBypassed (64, &p, &p);
+    p += 64;
+    rig.dsp.process (64, &p, &p);
+
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ (out[i], i < 32 ? 0.0 : in[i - 32]) << i;
+}
+
+TEST (Veldt3KDspChainTest, PhaseOutInvertsTheWetPathOnly)
+{
+    DspRig<double> in, out, dryIn, dryOut;
+    out.dsp.setParameter (1, 0.0f);
+    dryIn.dsp.setParameter (5, 0.0f);
+    dryOut.dsp.setParameter (5, 0.0f);
+    dryOut.dsp.setParameter (1, 0.0f);
+
+    for (auto* rig : { &in, &out, &dryIn, &dryOut })
+        rig->settle();
+
+    const auto signal = sine (1000.0, 0.001, 44100.0, 8820);
+    const auto a = in.run (signal), b = out.run (signal);
+    EXPECT_EQ (dryIn.run (signal), dryOut.run (signal));
+
+    double sum = 0.0, difference = 0.0;
+
+    for (size_t i = 4410; i < a.size(); ++i)
+    {
+        sum += (a[i] + b[i]) * (a[i] + b[i]);
+        difference += (a[i] - b[i]) * (a[i] - b[i]);
+    }
+
+    EXPECT_LT (sum, 1e-3 * difference); // opposite signs, equal up to the valves' even harmonics
+}
+
+TEST (Veldt3KDspChainTest, SilenceStaysSilentFromTheFirstSample)
+{
+    struct Case
+    {
+        double rate;
+        float micLine, tube, bias;
+    };
+
+    std::vector<Case> cases;
+
+    for (const float micLine : { 0.0f, 1.0f })
+        for (const float tube : { 0.0f, 1.0f, 2.0f })
+            for (const float bias : { 0.0f, 1.0f })
+                cases.push_back ({ 44100.0, micLine, tube, bias });
+
+    cases.push_back ({ 48000.0, 1.0f, 0.0f, 1.0f });
+    cases.push_back ({ 96000.0, 0.0f, 2.0f, 0.0f });
+    cases.push_back ({ 192000.0, 1.0f, 1.0f, 1.0f });
+
+    for (const auto& c : cases)
+    {
+        DspRig<double> rig (c.rate);
+        EXPECT_LT (maxAbs (rig.runSilence (0.7)), 0.001) << "defaults at " << c.rate;
+
+        rig.dsp.setParameter (2, c.micLine);
+        rig.dsp.setParameter (3, c.tube);
+        rig.dsp.setParameter (4, c.bias);
+        EXPECT_LT (maxAbs (rig.runSilence (1.0)), 0.001) << c.rate << " " << c.micLine << " " << c.tube << " " << c.bias;
+
+        rig.dsp.prepare (c.rate, 512, 2, 2); // unchanged: reloads the settled state of the valve in use
+        EXPECT_LT (maxAbs (rig.runSilence (0.5)), 0.001) << c.rate << " " << c.micLine << " " << c.tube << " " << c.bias;
+    }
+}
+
+TEST (Veldt3KDspChainTest, SingleAndDoublePrecisionAgreeUpToTheNarrowing)
+{
+    DspRig<double> wide;
+    DspRig<float> narrow;
+    wide.dsp.setParameter (2, 0.0f); // Mic: every stage in the path
+    narrow.dsp.setParameter (2, 0.0f);
+
+    const auto in = noise (44100, 0.5);
+    const auto a = wide.run (in);
+    const auto b = narrow.run (std::vector<float> (in.begin(), in.end()));
+
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ ((float) a[i], b[i]) << i;
+}
+
+TEST (Veldt3KDspChainTest, NonFiniteInputReadsAsSilenceAndTheChainRecovers)
+{
+    DspRig<double> rig, reference;
+    rig.settle();
+    reference.settle();
+
+    auto in = sine (220.0, 0.3, 44100.0, 22050);
+    auto zeroed = in;
+
+    for (size_t i = 1000; i < 1100; ++i)
+    {
+        in[i] = (i % 3 == 0) ? std::numeric_limits<double>::quiet_NaN() : (i % 3 == 1 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity());
+        zeroed[i] = 0.0;
+    }
+
+    const auto out = rig.run (in);
+    const auto expected = reference.run (zeroed);
+
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ (out[i], expected[i]) << i;
+
+    EXPECT_GT (maxAbs (out, 20000), 0.05); // the wet path is alive again
+    EXPECT_TRUE (std::isfinite (rig.dsp.getMeterValue (0)));
+}
+
+TEST (Veldt3KDspChainTest, FloatingPointModeIsRestoredAfterProcessing)
+{
+#if defined(__SSE__) || defined(_M_X64)
+    DspRig<float> rig;
+    const auto before = _mm_getcsr();
+    rig.runSilence (0.01);
+    EXPECT_EQ (_mm_getcsr(), before);
+#else
+    GTEST_SKIP() << "no SSE control register";
+#endif
+}
+
+TEST (Veldt3KDspChainTest, SineThroughTheDefaultChainSoundsLikeAValveStage)
+{
+    for (const auto rate : { 44100.0, 96000.0 })
+    {
+        DspRig<double> rig (rate);
+        rig.settle();
+
+        const auto f = 1000.0, amplitude = 0.25;
+        const auto in = sine (f, amplitude, rate, (size_t) rate);
+        const auto out = rig.run (in);
+        const auto from = (size_t) (0.5 * rate);
+
+        const auto fundamental = amplitudeAt (out, from, f, rate);
+        double harmonics = 0.0;
+
+        for (int h = 2; h <= 9; ++h)
+            harmonics += std::pow (amplitudeAt (out, from, h * f, rate), 2.0);
+
+        const auto gainDb = 20.0 * std::log10 (fundamental / amplitude);
+        const auto thd = std::sqrt (harmonics) / fundamental;
+        std::cout << "[ sine     ] " << rate << " Hz, 1 kHz at " << amplitude << ": gain " << gainDb << " dB, THD " << 100.0 * thd << " %\n";
+
+        EXPECT_GT (gainDb, -12.0);
+        EXPECT_LT (gainDb, 12.0);
+        EXPECT_GT (thd, 1e-5); // a valve stage, not a wire
+        EXPECT_LT (thd, 0.1);
+        EXPECT_LT (maxAbs (out, from), 4.0 * amplitude);
+    }
+}
