@@ -36,6 +36,9 @@ struct ChannelPair
     ChannelPair (double x) noexcept : v (_mm_set1_pd (x)) {}
     ChannelPair (double lane0, double lane1) noexcept : v (_mm_set_pd (lane1, lane0)) {}
 
+    static ChannelPair load (const double* p) noexcept { return _mm_loadu_pd (p); }
+    void store (double* p) const noexcept { _mm_storeu_pd (p, v); }
+
     double lane0() const noexcept { return _mm_cvtsd_f64 (v); }
     double lane1() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
 
@@ -56,6 +59,13 @@ struct ChannelPair
     ChannelPair() noexcept = default;
     ChannelPair (double x) noexcept : a (x), b (x) {}
     ChannelPair (double lane0, double lane1) noexcept : a (lane0), b (lane1) {}
+
+    static ChannelPair load (const double* p) noexcept { return { p[0], p[1] }; }
+    void store (double* p) const noexcept
+    {
+        p[0] = a;
+        p[1] = b;
+    }
 
     double lane0() const noexcept { return a; }
     double lane1() const noexcept { return b; }

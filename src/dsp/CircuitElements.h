@@ -128,8 +128,9 @@ VELDT_INLINE V runValveStage (const ValveCurve& curve, V trim, V v) noexcept
 }
 
 /** Sum of taps[k] x window[k]: an FIR over a history window, oldest first.
-    Eight partial sums keep the multiply-adds independent; the result differs
-    from a plain left-to-right sum only by rounding. */
+    taps must be 16-byte aligned. Eight partial sums keep the multiply-adds
+    independent; the result differs from a plain left-to-right sum only by
+    rounding. */
 VELDT_INLINE double firSum (const double* taps, const double* window, int32_t length) noexcept
 {
     int32_t k = 0;
@@ -138,14 +139,14 @@ VELDT_INLINE double firSum (const double* taps, const double* window, int32_t le
 
     for (; k + 8 <= length; k += 8)
     {
-        s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_loadu_pd (taps + k), _mm_loadu_pd (window + k)));
-        s1 = _mm_add_pd (s1, _mm_mul_pd (_mm_loadu_pd (taps + k + 2), _mm_loadu_pd (window + k + 2)));
-        s2 = _mm_add_pd (s2, _mm_mul_pd (_mm_loadu_pd (taps + k + 4), _mm_loadu_pd (window + k + 4)));
-        s3 = _mm_add_pd (s3, _mm_mul_pd (_mm_loadu_pd (taps + k + 6), _mm_loadu_pd (window + k + 6)));
+        s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_load_pd (taps + k), _mm_loadu_pd (window + k)));
+        s1 = _mm_add_pd (s1, _mm_mul_pd (_mm_load_pd (taps + k + 2), _mm_loadu_pd (window + k + 2)));
+        s2 = _mm_add_pd (s2, _mm_mul_pd (_mm_load_pd (taps + k + 4), _mm_loadu_pd (window + k + 4)));
+        s3 = _mm_add_pd (s3, _mm_mul_pd (_mm_load_pd (taps + k + 6), _mm_loadu_pd (window + k + 6)));
     }
 
     for (; k + 2 <= length; k += 2)
-        s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_loadu_pd (taps + k), _mm_loadu_pd (window + k)));
+        s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_load_pd (taps + k), _mm_loadu_pd (window + k)));
 
     const auto pairs = _mm_add_pd (_mm_add_pd (s0, s1), _mm_add_pd (s2, s3));
     auto sum = _mm_cvtsd_f64 (_mm_add_sd (pairs, _mm_unpackhi_pd (pairs, pairs)));
@@ -163,6 +164,46 @@ VELDT_INLINE double firSum (const double* taps, const double* window, int32_t le
         sum += taps[k] * window[k];
 
     return sum;
+}
+
+/** Several FIRs over one history window in a single pass, as a polyphase
+    interpolator needs: out[p] = sum of taps[p x stride + k] x window[k]. taps
+    must be 16-byte aligned and stride even. */
+template <int32_t phases>
+VELDT_INLINE void firSums (const double* taps, int32_t stride, const double* window, int32_t length, double* out) noexcept
+{
+    static_assert (phases >= 1 && phases <= 4);
+    int32_t k = 0;
+#if VELDT_HAS_SSE2
+    auto s0 = _mm_setzero_pd(), s1 = _mm_setzero_pd(), s2 = _mm_setzero_pd(), s3 = _mm_setzero_pd();
+
+    for (; k + 2 <= length; k += 2)
+    {
+        const auto w = _mm_loadu_pd (window + k);
+        s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_load_pd (taps + k), w));
+
+        if constexpr (phases > 1)
+            s1 = _mm_add_pd (s1, _mm_mul_pd (_mm_load_pd (taps + stride + k), w));
+
+        if constexpr (phases > 2)
+        {
+            s2 = _mm_add_pd (s2, _mm_mul_pd (_mm_load_pd (taps + 2 * stride + k), w));
+            s3 = _mm_add_pd (s3, _mm_mul_pd (_mm_load_pd (taps + 3 * stride + k), w));
+        }
+    }
+
+    const __m128d sums[4] = { s0, s1, s2, s3 };
+
+    for (int32_t p = 0; p < phases; ++p)
+        out[p] = _mm_cvtsd_f64 (_mm_add_sd (sums[p], _mm_unpackhi_pd (sums[p], sums[p])));
+#else
+    for (int32_t p = 0; p < phases; ++p)
+        out[p] = 0.0;
+#endif
+
+    for (; k < length; ++k)
+        for (int32_t p = 0; p < phases; ++p)
+            out[p] += taps[p * stride + k] * window[k];
 }
 
 } // namespace QVL

@@ -107,8 +107,8 @@ public:
     float input = 0.0f;
     int64_t numSmoothed = numTargets;
     double smoothingCoefficient = 0.0;
-    double smoothed[numTargets] {};
-    double targets[numTargets] {};
+    alignas (16) double smoothed[numTargets] {};
+    alignas (16) double targets[numTargets] {};
     double inverseSampleRate = 0.0;
 
     // Oversampling filters --------------------------------------------------------
@@ -173,9 +173,10 @@ public:
     DelayBuffer* dryDelay = nullptr;
 
     // The FIR taps rearranged so each sum runs over a history window oldest
-    // first, as one contiguous dot product.
-    double upsamplerWindowTaps[maxOversampling * firTapsPerPhase] {};
-    double downsamplerWindowTaps[maxDecimationTaps] {};
+    // first, as one contiguous dot product; each branch starts 16-byte aligned.
+    static constexpr int32_t windowTapStride = firTapsPerPhase + 1;
+    alignas (16) double upsamplerWindowTaps[maxOversampling * windowTapStride] {};
+    alignas (16) double downsamplerWindowTaps[maxDecimationTaps + 1] {};
 
 private:
     void designBass();

@@ -37,7 +37,7 @@ void Veldt3KDsp::designOversamplingFilters()
     // ago, tap 0 reading the oldest entry) where the window holds that entry.
     for (int32_t phase = 0; phase < oversampling; ++phase)
         for (int32_t m = 0; m < firTapsPerPhase; ++m)
-            upsamplerWindowTaps[phase * firTapsPerPhase + m] = upsamplerCoefficients[phase * firTapsPerPhase + firTapsPerPhase - 1 - m];
+            upsamplerWindowTaps[phase * windowTapStride + m] = upsamplerCoefficients[phase * firTapsPerPhase + firTapsPerPhase - 1 - m];
 
     const auto length = 32 * oversampling + 1;
     downsamplerWindowTaps[0] = downsamplerCoefficients[0];

@@ -113,25 +113,28 @@ struct PairState
     V outputTransformerState, outputTransformerFlux;
 };
 
-/** Moves the circuit states of channels a and b between the DSP and a PairState;
-    with a == b (a lone last channel) the second lane is a copy that is never stored. */
-template <bool toPair, typename Dsp, typename Pair>
-VELDT_INLINE void transferState (Dsp& dsp, Pair& s, int32_t a, int32_t b) noexcept
+/** Moves the circuit states of channels a and b between the DSP and a
+    PairState. With a == b (a lone last channel) the second lane is a copy.
+    Storing writes only the lanes asked for. */
+template <bool toPair>
+void transferState (Veldt3KDsp& dsp, PairState& s, int32_t a, int32_t b, bool storeA = true, bool storeB = true) noexcept
 {
-    const auto one = [&] (auto& lanes, auto& perChannel)
+    storeB = storeB && b != a;
+
+    const auto one = [&] (V& lanes, double* perChannel)
     {
         if constexpr (toPair)
             lanes = V (perChannel[a], perChannel[b]);
         else
         {
-            perChannel[a] = lanes.lane0();
-            perChannel[b] = lanes.lane1();
-            if (a == b)
+            if (storeA)
                 perChannel[a] = lanes.lane0();
+            if (storeB)
+                perChannel[b] = lanes.lane1();
         }
     };
 
-    const auto two = [&] (auto& lanes, auto& perChannel)
+    const auto two = [&] (V (&lanes)[2], double (*perChannel)[2])
     {
         if constexpr (toPair)
         {
@@ -140,10 +143,16 @@ VELDT_INLINE void transferState (Dsp& dsp, Pair& s, int32_t a, int32_t b) noexce
         }
         else
         {
-            perChannel[b][0] = lanes[0].lane1();
-            perChannel[b][1] = lanes[1].lane1();
-            perChannel[a][0] = lanes[0].lane0();
-            perChannel[a][1] = lanes[1].lane0();
+            if (storeA)
+            {
+                perChannel[a][0] = lanes[0].lane0();
+                perChannel[a][1] = lanes[1].lane0();
+            }
+            if (storeB)
+            {
+                perChannel[b][0] = lanes[0].lane1();
+                perChannel[b][1] = lanes[1].lane1();
+            }
         }
     };
 
@@ -242,8 +251,12 @@ double Veldt3KDsp::upsample (int32_t channel, double s, double* subSamples) noex
     upsamplerHistory->push (channel, s);
     const auto* window = upsamplerHistory->window (channel);
 
-    for (int32_t phase = 0; phase < oversampling; ++phase)
-        subSamples[phase] = firSum (upsamplerWindowTaps + phase * firTapsPerPhase, window, firTapsPerPhase);
+    if (oversampling == 4)
+        firSums<4> (upsamplerWindowTaps, windowTapStride, window, firTapsPerPhase, subSamples);
+    else if (oversampling == 2)
+        firSums<2> (upsamplerWindowTaps, windowTapStride, window, firTapsPerPhase, subSamples);
+    else
+        firSums<1> (upsamplerWindowTaps, windowTapStride, window, firTapsPerPhase, subSamples);
 
     return subSamples[0];
 }
@@ -268,10 +281,8 @@ void Veldt3KDsp::smoothControls() noexcept
 
     for (; k + 2 <= count; k += 2)
     {
-        const V s (smoothed[k], smoothed[k + 1]);
-        const auto next = s + (V (targets[k], targets[k + 1]) - s) * coefficient;
-        smoothed[k] = next.lane0();
-        smoothed[k + 1] = next.lane1();
+        const auto s = V::load (smoothed + k);
+        (s + (V::load (targets + k) - s) * coefficient).store (smoothed + k);
     }
 
     for (; k < count; ++k)
@@ -287,8 +298,18 @@ void Veldt3KDsp::processBlock (int32_t numSamples, const Sample* const* inputs, 
     const ScopedFlushDenormals noDenormals;
 
     const auto numChannels = std::max (0, std::min ({ numInputChannels, numOutputChannels, maxChannels, dryDelay->numChannels }));
+    const auto numPairs = (numChannels + 1) / 2;
     const ChainConstants constants (*this);
     const auto os = oversampling;
+
+    // The circuit states stay in PairStates for the whole block; only a switch
+    // point, which reloads a channel's members, sends them back and forth.
+    PairState states[maxChannels / 2];
+    const auto secondOf = [numChannels] (int32_t a)
+    { return std::min (a + 1, numChannels - 1); };
+
+    for (int32_t p = 0; p < numPairs; ++p)
+        transferState<true> (*this, states[p], 2 * p, secondOf (2 * p));
 
     double meterX1 = meterState[0], meterX2 = meterState[1], meterY1 = meterState[2], meterY2 = meterState[3];
     const auto meter = meterLowPass;
@@ -301,13 +322,12 @@ void Veldt3KDsp::processBlock (int32_t numSamples, const Sample* const* inputs, 
         double dry[maxChannels];
         double wet[maxChannels];
 
-        for (int32_t a = 0; a < numChannels; a += 2)
+        for (int32_t p = 0; p < numPairs; ++p)
         {
-            const auto b = std::min (a + 1, numChannels - 1);
+            const auto a = 2 * p;
+            const auto b = secondOf (a);
             const bool pair = b != a;
-
-            PairState s;
-            transferState<true> (*this, s, a, b);
+            auto& s = states[p];
 
             const auto xa = finiteOrZero ((double) inputs[a][i]);
             const auto xb = finiteOrZero ((double) inputs[b][i]);
@@ -341,7 +361,6 @@ void Veldt3KDsp::processBlock (int32_t numSamples, const Sample* const* inputs, 
             const auto db = pair ? downsample (b, outB) : da;
             const auto o = runOutputStage (constants, controls, s, V (da, db));
 
-            transferState<false> (*this, s, a, b);
             wet[a] = o.lane0();
             if (pair)
                 wet[b] = o.lane1();
@@ -353,11 +372,18 @@ void Veldt3KDsp::processBlock (int32_t numSamples, const Sample* const* inputs, 
         const auto mute = smoothed[TargetIndex::mute];
         const auto power = smoothed[TargetIndex::power];
         auto peak = 0.0;
+        bool switched[maxChannels] {};
+        bool anySwitched = false;
 
         for (int32_t c = 0; c < numChannels; ++c)
         {
             auto y = (wet[c] * outputTransformerGain - dry[c]) * mix + dry[c];
+
+            const bool wasPending = switchPending[c];
             advanceSwitchWindow (c);
+            switched[c] = wasPending && ! switchPending[c];
+            anySwitched = anySwitched || switched[c];
+
             y *= mute;
 
             const auto level = y * meterGain;
@@ -366,6 +392,22 @@ void Veldt3KDsp::processBlock (int32_t numSamples, const Sample* const* inputs, 
                 peak = level;
 
             outputs[c][i] = (Sample) ((y - dry[c]) * power + dry[c]);
+        }
+
+        // A switch point loaded the settled state into its channel's members:
+        // take that lane from there and keep the other one.
+        if (anySwitched)
+        {
+            for (int32_t p = 0; p < numPairs; ++p)
+            {
+                const auto a = 2 * p, b = secondOf (a);
+
+                if (switched[a] || switched[b])
+                {
+                    transferState<false> (*this, states[p], a, b, ! switched[a], ! switched[b]);
+                    transferState<true> (*this, states[p], a, b);
+                }
+            }
         }
 
         // Meter follower on the mixed, muted output (direct form I).
@@ -377,6 +419,9 @@ void Veldt3KDsp::processBlock (int32_t numSamples, const Sample* const* inputs, 
         meterY1 = std::clamp (meterOut, 0.0, 1.0);
         meterValue.store (meterOut, std::memory_order_relaxed);
     }
+
+    for (int32_t p = 0; p < numPairs; ++p)
+        transferState<false> (*this, states[p], 2 * p, secondOf (2 * p));
 
     meterState[0] = meterX1;
     meterState[1] = meterX2;
