@@ -12,15 +12,15 @@ namespace QVL::Host
 
 namespace
 {
-    struct FileCloser
-    {
-        void operator() (SNDFILE* file) const noexcept { sf_close (file); }
-    };
+struct FileCloser
+{
+    void operator() (SNDFILE* file) const noexcept { sf_close (file); }
+};
 
-    using FileHandle = std::unique_ptr<SNDFILE, FileCloser>;
+using FileHandle = std::unique_ptr<SNDFILE, FileCloser>;
 
-    // Files are streamed through an interleaved buffer of this many frames.
-    constexpr sf_count_t framesPerChunk = 4096;
+// Files are streamed through an interleaved buffer of this many frames.
+constexpr sf_count_t framesPerChunk = 4096;
 } // namespace
 
 AudioData::AudioData (double rate, size_t numChannels, size_t numFrames)

@@ -9,10 +9,10 @@ namespace QVL::Host
 
 namespace
 {
-    bool contains (const std::vector<std::string>& list, const std::string& item)
-    {
-        return std::find (list.begin(), list.end(), item) != list.end();
-    }
+bool contains (const std::vector<std::string>& list, const std::string& item)
+{
+    return std::find (list.begin(), list.end(), item) != list.end();
+}
 } // namespace
 
 bool CommandLine::has (const std::string& option) const

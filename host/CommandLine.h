@@ -10,8 +10,8 @@ namespace QVL::Host
 /** The options one sub-command accepts. */
 struct OptionSpec
 {
-    std::vector<std::string> flags;    // e.g. "--double"
-    std::vector<std::string> values;   // take one value, e.g. "--rate"
+    std::vector<std::string> flags; // e.g. "--double"
+    std::vector<std::string> values; // take one value, e.g. "--rate"
     std::vector<std::string> repeated; // take one value each time, e.g. "--set"
     std::map<std::string, std::string> aliases; // e.g. "-o" -> "--output"
 };

@@ -18,208 +18,208 @@ namespace QVL::Host
 
 namespace
 {
-    constexpr double defaultSampleRate = 44100.0;
-    constexpr int defaultBlockSize = 512;
-    constexpr double defaultSignalSeconds = 3.0;
+constexpr double defaultSampleRate = 44100.0;
+constexpr int defaultBlockSize = 512;
+constexpr double defaultSignalSeconds = 3.0;
 
-    std::string onePlugin (const CommandLine& line, size_t maxPositional, const char* usage)
+std::string onePlugin (const CommandLine& line, size_t maxPositional, const char* usage)
+{
+    if (line.positional.empty() || line.positional.size() > maxPositional)
+        throw HostError (std::string ("usage: ") + usage);
+
+    return line.positional.front();
+}
+
+double sampleRateOption (const CommandLine& line, double fallback)
+{
+    if (! line.has ("--rate"))
+        return fallback;
+
+    double rate = 0.0;
+
+    if (! parseNumber (line.get ("--rate"), rate) || rate < 1000.0 || rate > 768000.0)
+        throw HostError ("bad --rate " + line.get ("--rate") + " (give 1000..768000)");
+
+    return rate;
+}
+
+int blockSizeOption (const CommandLine& line)
+{
+    if (! line.has ("--block"))
+        return defaultBlockSize;
+
+    long block = 0;
+
+    if (! parseInteger (line.get ("--block"), block) || block < 1 || block > 65536)
+        throw HostError ("bad --block " + line.get ("--block") + " (give 1..65536)");
+
+    return (int) block;
+}
+
+double secondsOption (const CommandLine& line, const std::string& option, double fallback, double minimum)
+{
+    if (! line.has (option))
+        return fallback;
+
+    double seconds = 0.0;
+
+    if (! parseNumber (line.get (option), seconds) || seconds < minimum || seconds > 3600.0)
+        throw HostError ("bad " + option + " " + line.get (option));
+
+    return seconds;
+}
+
+std::vector<std::pair<std::string, std::string>> parameterSettings (const CommandLine& line)
+{
+    std::vector<std::pair<std::string, std::string>> settings;
+
+    for (const auto& setting : line.getAll ("--set"))
     {
-        if (line.positional.empty() || line.positional.size() > maxPositional)
-            throw HostError (std::string ("usage: ") + usage);
+        const auto equals = setting.find ('=');
 
-        return line.positional.front();
+        if (equals == std::string::npos || equals == 0)
+            throw HostError ("bad --set " + setting + " (give NAME=VALUE or INDEX=VALUE)");
+
+        settings.emplace_back (setting.substr (0, equals), setting.substr (equals + 1));
     }
 
-    double sampleRateOption (const CommandLine& line, double fallback)
+    return settings;
+}
+
+std::vector<uint8_t> readBinaryFile (const std::string& path)
+{
+    std::ifstream file (path, std::ios::binary);
+
+    if (! file)
+        throw HostError ("cannot read " + path);
+
+    return { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
+}
+
+void writeBinaryFile (const std::string& path, const std::vector<uint8_t>& data)
+{
+    std::ofstream file (path, std::ios::binary | std::ios::trunc);
+    file.write (reinterpret_cast<const char*> (data.data()), (std::streamsize) data.size());
+
+    if (! file)
+        throw HostError ("cannot write " + path);
+}
+
+std::string fourCharacters (VstInt32 id)
+{
+    std::string text;
+
+    for (int shift = 24; shift >= 0; shift -= 8)
     {
-        if (! line.has ("--rate"))
-            return fallback;
-
-        double rate = 0.0;
-
-        if (! parseNumber (line.get ("--rate"), rate) || rate < 1000.0 || rate > 768000.0)
-            throw HostError ("bad --rate " + line.get ("--rate") + " (give 1000..768000)");
-
-        return rate;
+        const auto c = (char) ((id >> shift) & 0xff);
+        text += (c >= 32 && c < 127) ? c : '.';
     }
 
-    int blockSizeOption (const CommandLine& line)
+    return text;
+}
+
+std::string hex (VstInt32 value)
+{
+    char text[16];
+    std::snprintf (text, sizeof (text), "0x%08x", (unsigned) value);
+    return text;
+}
+
+std::string describeFlags (const PluginInstance& plugin)
+{
+    const struct
     {
-        if (! line.has ("--block"))
-            return defaultBlockSize;
+        VstInt32 flag;
+        const char* name;
+    } known[] = { { effFlagsHasEditor, "editor" },
+                  { effFlagsCanReplacing, "replacing" },
+                  { effFlagsCanDoubleReplacing, "double-replacing" },
+                  { effFlagsProgramChunks, "chunks" },
+                  { effFlagsIsSynth, "synth" },
+                  { effFlagsNoSoundInStop, "no-sound-in-stop" } };
 
-        long block = 0;
+    std::string text;
 
-        if (! parseInteger (line.get ("--block"), block) || block < 1 || block > 65536)
-            throw HostError ("bad --block " + line.get ("--block") + " (give 1..65536)");
+    for (const auto& entry : known)
+        if (plugin.hasFlag (entry.flag))
+            text += std::string (text.empty() ? "" : " ") + entry.name;
 
-        return (int) block;
-    }
+    return (text.empty() ? "none" : text) + " (" + hex (plugin.getFlags()) + ")";
+}
 
-    double secondsOption (const CommandLine& line, const std::string& option, double fallback, double minimum)
+std::string describeCategory (VstInt32 category)
+{
+    const char* names[] = { "unknown", "effect", "synth", "analysis", "mastering", "spatialiser",
+                            "room effect", "surround effect", "restoration", "offline", "shell", "generator" };
+
+    return (category >= 0 && category < (VstInt32) std::size (names) ? names[category] : "other")
+           + std::string (" (") + std::to_string (category) + ")";
+}
+
+void printParameters (PluginInstance& plugin)
+{
+    for (int i = 0; i < plugin.getNumParameters(); ++i)
+        std::printf ("parameter %d: name \"%s\", display \"%s\", label \"%s\", value %.6f%s\n", i,
+                     plugin.getParameterName (i).c_str(), plugin.getParameterDisplay (i).c_str(),
+                     plugin.getParameterLabel (i).c_str(), (double) plugin.getParameter (i),
+                     plugin.canBeAutomated (i) ? "" : ", not automatable");
+}
+
+void printPins (PluginInstance& plugin)
+{
+    for (int i = 0; i < plugin.getNumInputs() + plugin.getNumOutputs(); ++i)
     {
-        if (! line.has (option))
-            return fallback;
+        const bool isInput = i < plugin.getNumInputs();
+        const auto pin = isInput ? i : i - plugin.getNumInputs();
+        VstPinProperties properties;
 
-        double seconds = 0.0;
-
-        if (! parseNumber (line.get (option), seconds) || seconds < minimum || seconds > 3600.0)
-            throw HostError ("bad " + option + " " + line.get (option));
-
-        return seconds;
-    }
-
-    std::vector<std::pair<std::string, std::string>> parameterSettings (const CommandLine& line)
-    {
-        std::vector<std::pair<std::string, std::string>> settings;
-
-        for (const auto& setting : line.getAll ("--set"))
+        if (isInput ? plugin.getInputProperties (pin, properties) : plugin.getOutputProperties (pin, properties))
         {
-            const auto equals = setting.find ('=');
-
-            if (equals == std::string::npos || equals == 0)
-                throw HostError ("bad --set " + setting + " (give NAME=VALUE or INDEX=VALUE)");
-
-            settings.emplace_back (setting.substr (0, equals), setting.substr (equals + 1));
-        }
-
-        return settings;
-    }
-
-    std::vector<uint8_t> readBinaryFile (const std::string& path)
-    {
-        std::ifstream file (path, std::ios::binary);
-
-        if (! file)
-            throw HostError ("cannot read " + path);
-
-        return { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
-    }
-
-    void writeBinaryFile (const std::string& path, const std::vector<uint8_t>& data)
-    {
-        std::ofstream file (path, std::ios::binary | std::ios::trunc);
-        file.write (reinterpret_cast<const char*> (data.data()), (std::streamsize) data.size());
-
-        if (! file)
-            throw HostError ("cannot write " + path);
-    }
-
-    std::string fourCharacters (VstInt32 id)
-    {
-        std::string text;
-
-        for (int shift = 24; shift >= 0; shift -= 8)
-        {
-            const auto c = (char) ((id >> shift) & 0xff);
-            text += (c >= 32 && c < 127) ? c : '.';
-        }
-
-        return text;
-    }
-
-    std::string hex (VstInt32 value)
-    {
-        char text[16];
-        std::snprintf (text, sizeof (text), "0x%08x", (unsigned) value);
-        return text;
-    }
-
-    std::string describeFlags (const PluginInstance& plugin)
-    {
-        const struct
-        {
-            VstInt32 flag;
-            const char* name;
-        } known[] = { { effFlagsHasEditor, "editor" },
-                      { effFlagsCanReplacing, "replacing" },
-                      { effFlagsCanDoubleReplacing, "double-replacing" },
-                      { effFlagsProgramChunks, "chunks" },
-                      { effFlagsIsSynth, "synth" },
-                      { effFlagsNoSoundInStop, "no-sound-in-stop" } };
-
-        std::string text;
-
-        for (const auto& entry : known)
-            if (plugin.hasFlag (entry.flag))
-                text += std::string (text.empty() ? "" : " ") + entry.name;
-
-        return (text.empty() ? "none" : text) + " (" + hex (plugin.getFlags()) + ")";
-    }
-
-    std::string describeCategory (VstInt32 category)
-    {
-        const char* names[] = { "unknown", "effect", "synth", "analysis", "mastering", "spatialiser",
-                                "room effect", "surround effect", "restoration", "offline", "shell", "generator" };
-
-        return (category >= 0 && category < (VstInt32) std::size (names) ? names[category] : "other")
-             + std::string (" (") + std::to_string (category) + ")";
-    }
-
-    void printParameters (PluginInstance& plugin)
-    {
-        for (int i = 0; i < plugin.getNumParameters(); ++i)
-            std::printf ("parameter %d: name \"%s\", display \"%s\", label \"%s\", value %.6f%s\n", i,
-                         plugin.getParameterName (i).c_str(), plugin.getParameterDisplay (i).c_str(),
-                         plugin.getParameterLabel (i).c_str(), (double) plugin.getParameter (i),
-                         plugin.canBeAutomated (i) ? "" : ", not automatable");
-    }
-
-    void printPins (PluginInstance& plugin)
-    {
-        for (int i = 0; i < plugin.getNumInputs() + plugin.getNumOutputs(); ++i)
-        {
-            const bool isInput = i < plugin.getNumInputs();
-            const auto pin = isInput ? i : i - plugin.getNumInputs();
-            VstPinProperties properties;
-
-            if (isInput ? plugin.getInputProperties (pin, properties) : plugin.getOutputProperties (pin, properties))
-            {
-                properties.label[kVstMaxLabelLen - 1] = 0;
-                std::printf ("%s pin %d: \"%s\"%s%s\n", isInput ? "input" : "output", pin, properties.label,
-                             (properties.flags & kVstPinIsStereo) != 0 ? ", stereo pair" : "",
-                             (properties.flags & kVstPinIsActive) != 0 ? ", active" : "");
-            }
-        }
-    }
-
-    void printLevels (const char* what, const AudioData& audio)
-    {
-        const auto levels = measureLevels (audio);
-
-        for (size_t c = 0; c < levels.size(); ++c)
-        {
-            std::printf ("%s ch%zu: peak %.6f (%.2f dBFS), rms %.6f (%.2f dBFS)", what, c + 1, levels[c].peak,
-                         toDecibels (levels[c].peak), levels[c].rms, toDecibels (levels[c].rms));
-
-            if (levels[c].numNonFinite > 0)
-                std::printf (", %zu non-finite samples", levels[c].numNonFinite);
-
-            std::printf ("\n");
+            properties.label[kVstMaxLabelLen - 1] = 0;
+            std::printf ("%s pin %d: \"%s\"%s%s\n", isInput ? "input" : "output", pin, properties.label,
+                         (properties.flags & kVstPinIsStereo) != 0 ? ", stereo pair" : "",
+                         (properties.flags & kVstPinIsActive) != 0 ? ", active" : "");
         }
     }
+}
 
-    PlaybackSettings playbackSettings (const CommandLine& line, double sampleRate)
+void printLevels (const char* what, const AudioData& audio)
+{
+    const auto levels = measureLevels (audio);
+
+    for (size_t c = 0; c < levels.size(); ++c)
     {
-        PlaybackSettings settings;
-        settings.sampleRate = sampleRate;
-        settings.blockSize = blockSizeOption (line);
-        settings.doublePrecision = line.has ("--double");
-        settings.bypass = line.has ("--bypass");
-        settings.program = line.get ("--program");
-        settings.parameterValues = parameterSettings (line);
-        settings.chunkIsProgram = line.has ("--program-chunk");
+        std::printf ("%s ch%zu: peak %.6f (%.2f dBFS), rms %.6f (%.2f dBFS)", what, c + 1, levels[c].peak,
+                     toDecibels (levels[c].peak), levels[c].rms, toDecibels (levels[c].rms));
 
-        if (line.has ("--chunk"))
-        {
-            settings.chunk = readBinaryFile (line.get ("--chunk"));
+        if (levels[c].numNonFinite > 0)
+            std::printf (", %zu non-finite samples", levels[c].numNonFinite);
 
-            if (settings.chunk.empty())
-                throw HostError ("empty chunk file " + line.get ("--chunk"));
-        }
-
-        return settings;
+        std::printf ("\n");
     }
+}
+
+PlaybackSettings playbackSettings (const CommandLine& line, double sampleRate)
+{
+    PlaybackSettings settings;
+    settings.sampleRate = sampleRate;
+    settings.blockSize = blockSizeOption (line);
+    settings.doublePrecision = line.has ("--double");
+    settings.bypass = line.has ("--bypass");
+    settings.program = line.get ("--program");
+    settings.parameterValues = parameterSettings (line);
+    settings.chunkIsProgram = line.has ("--program-chunk");
+
+    if (line.has ("--chunk"))
+    {
+        settings.chunk = readBinaryFile (line.get ("--chunk"));
+
+        if (settings.chunk.empty())
+            throw HostError ("empty chunk file " + line.get ("--chunk"));
+    }
+
+    return settings;
+}
 } // namespace
 
 //==============================================================================

@@ -14,104 +14,104 @@ namespace QVL::Host
 
 namespace
 {
-    bool equalsIgnoringCase (const std::string& a, const std::string& b)
+bool equalsIgnoringCase (const std::string& a, const std::string& b)
+{
+    return a.size() == b.size()
+           && std::equal (a.begin(), a.end(), b.begin(), [] (char x, char y)
+                          { return std::tolower ((unsigned char) x) == std::tolower ((unsigned char) y); });
+}
+
+std::string trimmed (const std::string& text)
+{
+    const auto first = text.find_first_not_of (" \t");
+    const auto last = text.find_last_not_of (" \t");
+    return first == std::string::npos ? std::string() : text.substr (first, last - first + 1);
+}
+
+template <typename Sample>
+struct BlockBuffers
+{
+    BlockBuffers (int numInputs, int numOutputs, int blockSize)
+        : inputs ((size_t) numInputs, std::vector<Sample> ((size_t) blockSize)),
+          outputs ((size_t) numOutputs, std::vector<Sample> ((size_t) blockSize))
     {
-        return a.size() == b.size()
-            && std::equal (a.begin(), a.end(), b.begin(), [] (char x, char y)
-                           { return std::tolower ((unsigned char) x) == std::tolower ((unsigned char) y); });
+        for (auto& channel : inputs)
+            inputPointers.push_back (channel.data());
+
+        for (auto& channel : outputs)
+            outputPointers.push_back (channel.data());
+
+        // Some plug-ins index the arrays before looking at the counts.
+        inputPointers.push_back (nullptr);
+        outputPointers.push_back (nullptr);
     }
 
-    std::string trimmed (const std::string& text)
+    void clear()
     {
-        const auto first = text.find_first_not_of (" \t");
-        const auto last = text.find_last_not_of (" \t");
-        return first == std::string::npos ? std::string() : text.substr (first, last - first + 1);
+        for (auto& channel : inputs)
+            std::fill (channel.begin(), channel.end(), Sample (0));
+
+        for (auto& channel : outputs)
+            std::fill (channel.begin(), channel.end(), Sample (0));
     }
 
-    template <typename Sample>
-    struct BlockBuffers
+    void process (PluginInstance& plugin, int numFrames)
     {
-        BlockBuffers (int numInputs, int numOutputs, int blockSize)
-            : inputs ((size_t) numInputs, std::vector<Sample> ((size_t) blockSize)),
-              outputs ((size_t) numOutputs, std::vector<Sample> ((size_t) blockSize))
-        {
-            for (auto& channel : inputs)
-                inputPointers.push_back (channel.data());
+        if constexpr (std::is_same_v<Sample, double>)
+            plugin.processDouble (inputPointers.data(), outputPointers.data(), numFrames);
+        else
+            plugin.processFloat (inputPointers.data(), outputPointers.data(), numFrames);
+    }
 
-            for (auto& channel : outputs)
-                outputPointers.push_back (channel.data());
+    std::vector<std::vector<Sample>> inputs, outputs;
+    std::vector<Sample*> inputPointers, outputPointers;
+};
 
-            // Some plug-ins index the arrays before looking at the counts.
-            inputPointers.push_back (nullptr);
-            outputPointers.push_back (nullptr);
-        }
+template <typename Sample>
+void runSilentBlock (PluginInstance& plugin)
+{
+    BlockBuffers<Sample> buffers (plugin.getNumInputs(), plugin.getNumOutputs(), plugin.getBlockSize());
+    buffers.process (plugin, plugin.getBlockSize());
+}
 
-        void clear()
-        {
-            for (auto& channel : inputs)
-                std::fill (channel.begin(), channel.end(), Sample (0));
+template <typename Sample>
+AudioData render (PluginInstance& plugin, const AudioData& input, size_t tailFrames)
+{
+    const auto numInputs = plugin.getNumInputs();
+    const auto numOutputs = plugin.getNumOutputs();
+    const auto blockSize = (size_t) plugin.getBlockSize();
+    const auto totalFrames = input.getNumFrames() + tailFrames;
 
-            for (auto& channel : outputs)
-                std::fill (channel.begin(), channel.end(), Sample (0));
-        }
+    BlockBuffers<Sample> buffers (numInputs, numOutputs, (int) blockSize);
+    AudioData output (plugin.getSampleRate(), (size_t) numOutputs, totalFrames);
 
-        void process (PluginInstance& plugin, int numFrames)
-        {
-            if constexpr (std::is_same_v<Sample, double>)
-                plugin.processDouble (inputPointers.data(), outputPointers.data(), numFrames);
-            else
-                plugin.processFloat (inputPointers.data(), outputPointers.data(), numFrames);
-        }
+    const auto sourceChannel = [&input] (int pluginInput) -> const std::vector<double>*
+    {
+        if (input.getNumChannels() == 1)
+            return &input.channels.front();
 
-        std::vector<std::vector<Sample>> inputs, outputs;
-        std::vector<Sample*> inputPointers, outputPointers;
+        return (size_t) pluginInput < input.getNumChannels() ? &input.channels[(size_t) pluginInput] : nullptr;
     };
 
-    template <typename Sample>
-    void runSilentBlock (PluginInstance& plugin)
+    for (size_t start = 0; start < totalFrames; start += blockSize)
     {
-        BlockBuffers<Sample> buffers (plugin.getNumInputs(), plugin.getNumOutputs(), plugin.getBlockSize());
-        buffers.process (plugin, plugin.getBlockSize());
+        const auto count = std::min (blockSize, totalFrames - start);
+        buffers.clear();
+
+        for (int c = 0; c < numInputs; ++c)
+            if (const auto* source = sourceChannel (c))
+                for (size_t i = 0; i < count && start + i < source->size(); ++i)
+                    buffers.inputs[(size_t) c][i] = (Sample) (*source)[start + i];
+
+        buffers.process (plugin, (int) count);
+
+        for (int c = 0; c < numOutputs; ++c)
+            std::copy (buffers.outputs[(size_t) c].begin(), buffers.outputs[(size_t) c].begin() + (long) count,
+                       output.channels[(size_t) c].begin() + (long) start);
     }
 
-    template <typename Sample>
-    AudioData render (PluginInstance& plugin, const AudioData& input, size_t tailFrames)
-    {
-        const auto numInputs = plugin.getNumInputs();
-        const auto numOutputs = plugin.getNumOutputs();
-        const auto blockSize = (size_t) plugin.getBlockSize();
-        const auto totalFrames = input.getNumFrames() + tailFrames;
-
-        BlockBuffers<Sample> buffers (numInputs, numOutputs, (int) blockSize);
-        AudioData output (plugin.getSampleRate(), (size_t) numOutputs, totalFrames);
-
-        const auto sourceChannel = [&input] (int pluginInput) -> const std::vector<double>*
-        {
-            if (input.getNumChannels() == 1)
-                return &input.channels.front();
-
-            return (size_t) pluginInput < input.getNumChannels() ? &input.channels[(size_t) pluginInput] : nullptr;
-        };
-
-        for (size_t start = 0; start < totalFrames; start += blockSize)
-        {
-            const auto count = std::min (blockSize, totalFrames - start);
-            buffers.clear();
-
-            for (int c = 0; c < numInputs; ++c)
-                if (const auto* source = sourceChannel (c))
-                    for (size_t i = 0; i < count && start + i < source->size(); ++i)
-                        buffers.inputs[(size_t) c][i] = (Sample) (*source)[start + i];
-
-            buffers.process (plugin, (int) count);
-
-            for (int c = 0; c < numOutputs; ++c)
-                std::copy (buffers.outputs[(size_t) c].begin(), buffers.outputs[(size_t) c].begin() + (long) count,
-                           output.channels[(size_t) c].begin() + (long) start);
-        }
-
-        return output;
-    }
+    return output;
+}
 } // namespace
 
 bool parseNumber (const std::string& text, double& result)

@@ -27,27 +27,29 @@ static_assert (sizeof (VstSpeakerProperties) == 112);
 
 namespace
 {
-    using EntryPoint = AEffect* (*) (audioMasterCallback);
+using EntryPoint = AEffect* (*) (audioMasterCallback);
 
-    // Plug-ins call back from inside their entry point, before the host has
-    // the effect record in hand; those calls go to the instance being loaded.
-    thread_local PluginInstance* instanceBeingLoaded = nullptr;
+// Plug-ins call back from inside their entry point, before the host has
+// the effect record in hand; those calls go to the instance being loaded.
+thread_local PluginInstance* instanceBeingLoaded = nullptr;
 
-    // Plug-ins routinely write more than the interface's text limits, so
-    // every text buffer handed out is far larger than any limit.
-    constexpr size_t textBufferSize = 512;
+// Plug-ins routinely write more than the interface's text limits, so
+// every text buffer handed out is far larger than any limit.
+constexpr size_t textBufferSize = 512;
 
-    std::string describeDlError()
-    {
-        const char* message = dlerror();
-        return message != nullptr ? message : "unknown error";
-    }
+std::string describeDlError()
+{
+    const char* message = dlerror();
+    return message != nullptr ? message : "unknown error";
+}
 } // namespace
 
 PluginInstance::PluginInstance (const std::string& libraryPath)
     : path (libraryPath)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
 
     if (stat (path.c_str(), &info) != 0)
         throw HostError ("no such file: " + path);
@@ -381,7 +383,8 @@ void PluginInstance::clearCallbackEvents()
 int PluginInstance::countCallbackEvents (VstInt32 opcode) const
 {
     const std::lock_guard<std::mutex> lock (eventLock);
-    return (int) std::count_if (events.begin(), events.end(), [opcode] (const auto& e) { return e.opcode == opcode; });
+    return (int) std::count_if (events.begin(), events.end(), [opcode] (const auto& e)
+                                { return e.opcode == opcode; });
 }
 
 void PluginInstance::record (VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt)

@@ -10,26 +10,26 @@
 
 namespace
 {
-    constexpr const char* usage =
-        "usage: veldt-host COMMAND PLUGIN.so [options]\n"
-        "\n"
-        "commands:\n"
-        "  info PLUGIN.so [--rate R] [--block B]\n"
-        "      identity, channels, flags, latency, parameters and programs\n"
-        "  render PLUGIN.so [IN.wav] -o OUT.wav [options]\n"
-        "      renders IN.wav, or a built-in test signal, through the plug-in\n"
-        "      --rate R          sample rate of the test signal (default 44100)\n"
-        "      --seconds S       length of the test signal (default 3)\n"
-        "      --block B         block size (default 512)\n"
-        "      --double          process in double precision\n"
-        "      --program N|NAME  select a program\n"
-        "      --set ID=VALUE    parameter by name or index; VALUE 0..1 or a display text\n"
-        "      --bypass          let the plug-in bypass itself\n"
-        "      --chunk FILE      restore a saved state first (--program-chunk: a program's)\n"
-        "      --tail S          seconds of silence rendered after the input\n"
-        "      --offline         report the offline process level\n"
-        "  chunk PLUGIN.so [--load FILE] [--save FILE] [--program N|NAME] [--set ID=VALUE] [--program-chunk]\n"
-        "      saves or restores the plug-in's state chunk\n";
+constexpr const char* usage =
+    "usage: veldt-host COMMAND PLUGIN.so [options]\n"
+    "\n"
+    "commands:\n"
+    "  info PLUGIN.so [--rate R] [--block B]\n"
+    "      identity, channels, flags, latency, parameters and programs\n"
+    "  render PLUGIN.so [IN.wav] -o OUT.wav [options]\n"
+    "      renders IN.wav, or a built-in test signal, through the plug-in\n"
+    "      --rate R          sample rate of the test signal (default 44100)\n"
+    "      --seconds S       length of the test signal (default 3)\n"
+    "      --block B         block size (default 512)\n"
+    "      --double          process in double precision\n"
+    "      --program N|NAME  select a program\n"
+    "      --set ID=VALUE    parameter by name or index; VALUE 0..1 or a display text\n"
+    "      --bypass          let the plug-in bypass itself\n"
+    "      --chunk FILE      restore a saved state first (--program-chunk: a program's)\n"
+    "      --tail S          seconds of silence rendered after the input\n"
+    "      --offline         report the offline process level\n"
+    "  chunk PLUGIN.so [--load FILE] [--save FILE] [--program N|NAME] [--set ID=VALUE] [--program-chunk]\n"
+    "      saves or restores the plug-in's state chunk\n";
 }
 
 int main (int argc, char** argv)

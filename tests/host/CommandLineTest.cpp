@@ -15,46 +15,46 @@ using namespace QVL::Host::Testing;
 
 namespace
 {
-    constexpr const char* spinePlugin = VELDT_SPINE_PLUGIN;
-    constexpr size_t latency = 32;
+constexpr const char* spinePlugin = VELDT_SPINE_PLUGIN;
+constexpr size_t latency = 32;
 
-    // An impulse at frame 0 on the left and at frame 10 on the right, so a
-    // swapped or shared channel shows as a misplaced peak.
-    constexpr size_t rightImpulseFrame = 10;
+// An impulse at frame 0 on the left and at frame 10 on the right, so a
+// swapped or shared channel shows as a misplaced peak.
+constexpr size_t rightImpulseFrame = 10;
 
-    std::string writeImpulseFile (double sampleRate = 44100.0)
-    {
-        AudioData audio (sampleRate, 2, 2000);
-        audio.channels[0][0] = 1.0;
-        audio.channels[1][rightImpulseFrame] = 1.0;
+std::string writeImpulseFile (double sampleRate = 44100.0)
+{
+    AudioData audio (sampleRate, 2, 2000);
+    audio.channels[0][0] = 1.0;
+    audio.channels[1][rightImpulseFrame] = 1.0;
 
-        const auto path = scratchPath ("impulse.wav");
-        writeWavFile (path, audio, SampleFormat::float32);
-        return path;
-    }
+    const auto path = scratchPath ("impulse.wav");
+    writeWavFile (path, audio, SampleFormat::float32);
+    return path;
+}
 
-    std::string writeTextFile (const std::string& name, const std::string& text)
-    {
-        const auto path = scratchPath (name);
-        std::ofstream (path) << text;
-        return path;
-    }
+std::string writeTextFile (const std::string& name, const std::string& text)
+{
+    const auto path = scratchPath (name);
+    std::ofstream (path) << text;
+    return path;
+}
 
-    // Every sample is zero except the one at `frame`, which is `expected`.
-    void expectSingleImpulse (const std::vector<double>& channel, size_t frame, double expected)
-    {
-        ASSERT_GT (channel.size(), frame);
-        EXPECT_NEAR (channel[frame], expected, 1e-6) << "at frame " << frame;
+// Every sample is zero except the one at `frame`, which is `expected`.
+void expectSingleImpulse (const std::vector<double>& channel, size_t frame, double expected)
+{
+    ASSERT_GT (channel.size(), frame);
+    EXPECT_NEAR (channel[frame], expected, 1e-6) << "at frame " << frame;
 
-        for (size_t i = 0; i < channel.size(); ++i)
-            if (i != frame && channel[i] != 0.0)
-            {
-                ADD_FAILURE() << "stray sample " << channel[i] << " at frame " << i;
-                return;
-            }
-    }
+    for (size_t i = 0; i < channel.size(); ++i)
+        if (i != frame && channel[i] != 0.0)
+        {
+            ADD_FAILURE() << "stray sample " << channel[i] << " at frame " << i;
+            return;
+        }
+}
 
-    bool contains (const std::string& text, const std::string& part) { return text.find (part) != std::string::npos; }
+bool contains (const std::string& text, const std::string& part) { return text.find (part) != std::string::npos; }
 } // namespace
 
 TEST (CommandLineTest, InfoShowsIdentityCountsLatencyAndNames)
@@ -69,7 +69,8 @@ TEST (CommandLineTest, InfoShowsIdentityCountsLatencyAndNames)
                               "parameter 0: name \"Gain\", display \"1.000\"",
                               "parameter 1: name \"Mode\", display \"Straight\"",
                               "program 0: \"Unity\"\n", "program 1: \"Half Inverted\"\n" })
-        EXPECT_TRUE (contains (result.out, line)) << "missing: " << line << "\nin:\n" << result.out;
+        EXPECT_TRUE (contains (result.out, line)) << "missing: " << line << "\nin:\n"
+                                                  << result.out;
 }
 
 TEST (CommandLineTest, RenderedImpulseComesOutDelayedByTheLatency)

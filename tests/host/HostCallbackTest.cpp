@@ -13,12 +13,12 @@ using namespace QVL::Host;
 
 namespace
 {
-    constexpr const char* loopbackPlugin = VELDT_FIXTURE_LOOPBACK;
+constexpr const char* loopbackPlugin = VELDT_FIXTURE_LOOPBACK;
 
-    VstIntPtr callHost (PluginInstance& plugin, LoopbackCall call)
-    {
-        return plugin.dispatch (effVendorSpecific, loopbackSelector, 0, &call);
-    }
+VstIntPtr callHost (PluginInstance& plugin, LoopbackCall call)
+{
+    return plugin.dispatch (effVendorSpecific, loopbackSelector, 0, &call);
+}
 } // namespace
 
 TEST (HostCallbackTest, AnswersThePluginsQueries)

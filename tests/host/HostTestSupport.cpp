@@ -18,13 +18,13 @@ namespace QVL::Host::Testing
 
 namespace
 {
-    std::string readWholeFile (const std::string& path)
-    {
-        std::ifstream file (path, std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+std::string readWholeFile (const std::string& path)
+{
+    std::ifstream file (path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
 } // namespace
 
 std::string scratchPath (const std::string& name)

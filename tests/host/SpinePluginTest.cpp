@@ -17,25 +17,25 @@ using namespace QVL::Host;
 
 namespace
 {
-    constexpr const char* spinePlugin = VELDT_SPINE_PLUGIN;
-    constexpr int expectedLatency = 32;
+constexpr const char* spinePlugin = VELDT_SPINE_PLUGIN;
+constexpr int expectedLatency = 32;
 
-    AudioData impulse (size_t numFrames)
-    {
-        AudioData audio (44100.0, 2, numFrames);
-        audio.channels[0][0] = 1.0;
-        audio.channels[1][0] = 1.0;
-        return audio;
-    }
+AudioData impulse (size_t numFrames)
+{
+    AudioData audio (44100.0, 2, numFrames);
+    audio.channels[0][0] = 1.0;
+    audio.channels[1][0] = 1.0;
+    return audio;
+}
 
-    // JUCE tells the host about latency changes from its own message thread.
-    int waitForCallbacks (const PluginInstance& plugin, VstInt32 opcode, int count)
-    {
-        for (int i = 0; i < 500 && plugin.countCallbackEvents (opcode) < count; ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+// JUCE tells the host about latency changes from its own message thread.
+int waitForCallbacks (const PluginInstance& plugin, VstInt32 opcode, int count)
+{
+    for (int i = 0; i < 500 && plugin.countCallbackEvents (opcode) < count; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
 
-        return plugin.countCallbackEvents (opcode);
-    }
+    return plugin.countCallbackEvents (opcode);
+}
 } // namespace
 
 TEST (SpinePluginTest, LoadsThroughVSTPluginMainWithItsIdentity)

@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #if defined(__SANITIZE_ADDRESS__)
- #include <sanitizer/lsan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 using namespace QVL::Host;
@@ -22,31 +22,34 @@ using namespace QVL::Host::Testing;
 
 namespace
 {
-    // The convolution-based plug-ins never free their engine's buffers; that
-    // is theirs to fix, so a sanitizer build leaves their allocations alone.
-    struct ForeignLeaksIgnored
-    {
+// The convolution-based plug-ins never free their engine's buffers; that
+// is theirs to fix, so a sanitizer build leaves their allocations alone.
+struct ForeignLeaksIgnored
+{
 #if defined(__SANITIZE_ADDRESS__)
-        ForeignLeaksIgnored() { __lsan_disable(); }
-        ~ForeignLeaksIgnored() { __lsan_enable(); }
-#endif
-    };
-
-    std::vector<std::string> zamPlugins()
+    ForeignLeaksIgnored()
     {
-        std::vector<std::string> paths;
-
-        for (const auto& entry : std::filesystem::directory_iterator ("/usr/lib/vst"))
-        {
-            const auto name = entry.path().filename().string();
-
-            if (name.rfind ("Za", 0) == 0 && entry.path().extension() == ".so")
-                paths.push_back (entry.path().string());
-        }
-
-        std::sort (paths.begin(), paths.end());
-        return paths;
+        __lsan_disable();
     }
+    ~ForeignLeaksIgnored() { __lsan_enable(); }
+#endif
+};
+
+std::vector<std::string> zamPlugins()
+{
+    std::vector<std::string> paths;
+
+    for (const auto& entry : std::filesystem::directory_iterator ("/usr/lib/vst"))
+    {
+        const auto name = entry.path().filename().string();
+
+        if (name.rfind ("Za", 0) == 0 && entry.path().extension() == ".so")
+            paths.push_back (entry.path().string());
+    }
+
+    std::sort (paths.begin(), paths.end());
+    return paths;
+}
 } // namespace
 
 TEST (ZamPluginTest, LoadWithSaneIdentityAndRenderFiniteAudio)
