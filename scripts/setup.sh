@@ -11,7 +11,6 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     clang-format
     zam-plugins
-    xvfb xauth
 )
 
 missing=()
