@@ -140,44 +140,45 @@ bool parseInteger (const std::string& text, long& result)
     return errno == 0 && end == value.c_str() + value.size();
 }
 
-int findParameter (PluginInstance& plugin, const std::string& nameOrIndex)
+namespace
+{
+/** Index of an entry given by index or (case-insensitive, trimmed) name. */
+template <typename NameOf>
+int findByIndexOrName (const std::string& nameOrIndex, int count, NameOf&& nameOf, const char* what)
 {
     long index = 0;
 
     if (parseInteger (nameOrIndex, index))
     {
-        if (index < 0 || index >= plugin.getNumParameters())
-            throw HostError ("no parameter " + nameOrIndex + " (the plug-in has "
-                             + std::to_string (plugin.getNumParameters()) + ")");
+        if (index < 0 || index >= count)
+            throw HostError (std::string ("no ") + what + " " + nameOrIndex + " (the plug-in has "
+                             + std::to_string (count) + ")");
 
         return (int) index;
     }
 
-    for (int i = 0; i < plugin.getNumParameters(); ++i)
-        if (equalsIgnoringCase (trimmed (plugin.getParameterName (i)), trimmed (nameOrIndex)))
+    for (int i = 0; i < count; ++i)
+        if (equalsIgnoringCase (trimmed (nameOf (i)), trimmed (nameOrIndex)))
             return i;
 
-    throw HostError ("no parameter named \"" + nameOrIndex + "\"");
+    throw HostError (std::string ("no ") + what + " named \"" + nameOrIndex + "\"");
+}
+} // namespace
+
+int findParameter (PluginInstance& plugin, const std::string& nameOrIndex)
+{
+    return findByIndexOrName (
+        nameOrIndex, plugin.getNumParameters(), [&] (int i)
+        { return plugin.getParameterName (i); },
+        "parameter");
 }
 
 int findProgram (PluginInstance& plugin, const std::string& nameOrIndex)
 {
-    long index = 0;
-
-    if (parseInteger (nameOrIndex, index))
-    {
-        if (index < 0 || index >= plugin.getNumPrograms())
-            throw HostError ("no program " + nameOrIndex + " (the plug-in has "
-                             + std::to_string (plugin.getNumPrograms()) + ")");
-
-        return (int) index;
-    }
-
-    for (int i = 0; i < plugin.getNumPrograms(); ++i)
-        if (equalsIgnoringCase (trimmed (plugin.getProgramName (i)), trimmed (nameOrIndex)))
-            return i;
-
-    throw HostError ("no program named \"" + nameOrIndex + "\"");
+    return findByIndexOrName (
+        nameOrIndex, plugin.getNumPrograms(), [&] (int i)
+        { return plugin.getProgramName (i); },
+        "program");
 }
 
 void applyParameterValue (PluginInstance& plugin, int index, const std::string& value)
