@@ -155,24 +155,28 @@ TEST (SpinePluginTest, TwoInstancesRunSideBySideAndTheLibraryReloads)
     }
 }
 
-TEST (SpinePluginTest, ExportsOnlyVSTPluginMain)
+TEST (SpinePluginTest, PluginLibrariesExportOnlyVSTPluginMain)
 {
-    auto* pipe = popen ((std::string ("nm -D --defined-only '") + spinePlugin + "' 2>/dev/null").c_str(), "r");
-    ASSERT_NE (pipe, nullptr);
-
-    std::set<std::string> names;
-    char line[1024];
-
-    while (std::fgets (line, sizeof (line), pipe) != nullptr)
+    for (const auto* library : { spinePlugin, VELDT_PRODUCT_PLUGIN })
     {
-        char address[64], type[8], name[900];
+        SCOPED_TRACE (library);
+        auto* pipe = popen ((std::string ("nm -D --defined-only '") + library + "' 2>/dev/null").c_str(), "r");
+        ASSERT_NE (pipe, nullptr);
 
-        if (std::sscanf (line, "%63s %7s %899s", address, type, name) == 3)
-            names.insert (name);
+        std::set<std::string> names;
+        char line[1024];
+
+        while (std::fgets (line, sizeof (line), pipe) != nullptr)
+        {
+            char address[64], type[8], name[900];
+
+            if (std::sscanf (line, "%63s %7s %899s", address, type, name) == 3)
+                names.insert (name);
+        }
+
+        if (pclose (pipe) != 0 && names.empty())
+            GTEST_SKIP() << "nm (binutils) is not available";
+
+        EXPECT_EQ (names, std::set<std::string> { "VSTPluginMain" });
     }
-
-    if (pclose (pipe) != 0 && names.empty())
-        GTEST_SKIP() << "nm (binutils) is not available";
-
-    EXPECT_EQ (names, std::set<std::string> { "VSTPluginMain" });
 }
