@@ -119,7 +119,7 @@ inline constexpr double outputTransformerGainDb[3] = { 0.0, 0.0, 3.6 }; // by tu
 /** Linear interpolation over n equally spaced points on 0..1; x is clamped. */
 constexpr double interpolateTable (const double* table, int32_t n, double x) noexcept
 {
-    x = x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x);
+    x = x > 0.0 ? (x > 1.0 ? 1.0 : x) : 0.0; // NaN lands on 0, never outside the table
     const auto pos = (double) (n - 1) * x;
     const auto i = (int32_t) pos;
     const auto j = i < n - 2 ? i : n - 2;

@@ -127,7 +127,11 @@ void BaseProcessor::syncParametersToDsp()
         const float value = parameterValues[i]->load();
 
         // Single precision on purpose; a NaN difference compares false and so
-        // counts as no change.
+        // counts as no change. A NaN a host managed to set is never sent, not
+        // even by a forced resync: the DSP indexes tables with these values.
+        if (std::isnan (value))
+            continue;
+
         if (std::abs (lastParameterValues[i] - value) >= parameterChangeThreshold || force)
         {
             lastParameterValues[i] = value;

@@ -194,6 +194,21 @@ TEST_F (SpineTest, OnlyChangesOfAtLeastOneTenThousandthAreSent)
     EXPECT_EQ (recorder.sent[0], std::make_pair (1, 1.0f)) << "a choice is sent as its index";
 }
 
+TEST_F (SpineTest, NotANumberIsNeverSentEvenByAForcedResync)
+{
+    processor.prepareToPlay (44100.0, 64);
+    runBlock();
+    processor.parameters.getParameter ("Gain")->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    ASSERT_TRUE (std::isnan (processor.parameterValues[0]->load()));
+
+    runBlock();
+    processor.prepareToPlay (48000.0, 64);
+    runBlock();
+
+    ASSERT_EQ (recorder.sent.size(), 1u);
+    EXPECT_EQ (recorder.sent[0].first, 1) << "only the finite parameter is resent";
+}
+
 TEST_F (SpineTest, ProgramSwallowFlagIsClearedByBlocksButNotByBypassedBlocks)
 {
     processor.prepareToPlay (44100.0, 64);
