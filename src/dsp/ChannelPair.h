@@ -19,7 +19,19 @@
 #define VELDT_INLINE inline
 #endif
 
+// The sample loop is compiled twice, once for the baseline instruction set
+// and once for AVX2, and chosen at run time. Everything inline that the loop
+// uses lives in a namespace named after the instruction set, so the two builds
+// never share (and the linker never swaps) a function compiled for the other.
+#if defined(__AVX2__)
+#define VELDT_ISA avx2
+#else
+#define VELDT_ISA baseline
+#endif
+
 namespace QVL
+{
+inline namespace VELDT_ISA
 {
 
 /** Two channels' values of one signal, processed side by side in one vector
@@ -90,4 +102,5 @@ struct ChannelPair
     ChannelPair& operator*= (ChannelPair x) noexcept { return *this = *this * x; }
 };
 
+} // namespace VELDT_ISA
 } // namespace QVL

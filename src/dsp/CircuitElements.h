@@ -7,7 +7,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__AVX__)
+#include <immintrin.h>
+#endif
+
 namespace QVL
+{
+inline namespace VELDT_ISA
 {
 
 // The small circuit elements of the sample loop, written once for a value type
@@ -51,6 +57,7 @@ VELDT_INLINE V runFirstOrder (const Biquad<V>& c, V (&z)[2], V v) noexcept
 template <typename V>
 struct StateVariableCoefficients
 {
+    StateVariableCoefficients() noexcept = default;
     StateVariableCoefficients (double g, double R, double highPassGain, double bandPassGain, double lowPassGain) noexcept
         : gain (g),
           twoGain (2.0 * g),
@@ -101,8 +108,9 @@ VELDT_INLINE V runTransformer (const Transformer<V>& t, V& flux, V& state, V dri
     return o;
 }
 
-/** lookupCurve for two inputs at once: the same position rule per lane. */
-VELDT_INLINE ChannelPair lookupCurve (const ValveCurve& curve, ChannelPair v) noexcept
+/** lookupCurve for two inputs at once, on the curve's segment form: the same
+    position rule per lane and exactly the same result. */
+VELDT_INLINE ChannelPair lookupCurve (const ValveCurveSegments& curve, ChannelPair v) noexcept
 {
     const auto p = clampLanes (v * ChannelPair (curve.scale) + ChannelPair (0.5), 0.0, 1.0) * ChannelPair (2047.0);
 #if VELDT_HAS_SSE2
@@ -110,32 +118,50 @@ VELDT_INLINE ChannelPair lookupCurve (const ValveCurve& curve, ChannelPair v) no
     const auto i0 = _mm_cvtsi128_si32 (index);
     const auto i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 1));
     const auto f = p - ChannelPair (_mm_cvtepi32_pd (index));
+    const auto s0 = _mm_load_pd (curve.segments[i0]);
+    const auto s1 = _mm_load_pd (curve.segments[i1]);
+    const ChannelPair point (_mm_unpacklo_pd (s0, s1)), step (_mm_unpackhi_pd (s0, s1));
 #else
     const auto i0 = (int32_t) p.lane0();
     const auto i1 = (int32_t) p.lane1();
     const auto f = p - ChannelPair ((double) i0, (double) i1);
+    const ChannelPair point (curve.segments[i0][0], curve.segments[i1][0]), step (curve.segments[i0][1], curve.segments[i1][1]);
 #endif
-    const ChannelPair here (curve.points[i0], curve.points[i1]);
-    const ChannelPair next (curve.points[std::min (i0, 2046) + 1], curve.points[std::min (i1, 2046) + 1]);
-    return here + (next - here) * f;
+    return point + step * f;
 }
 
 /** A valve stage's output for its input measured from its resting shift. */
 template <typename V>
-VELDT_INLINE V runValveStage (const ValveCurve& curve, V trim, V v) noexcept
+VELDT_INLINE V runValveStage (const ValveCurveSegments& curve, V trim, V v) noexcept
 {
     return trim * lookupCurve (curve, v);
 }
 
 /** Sum of taps[k] x window[k]: an FIR over a history window, oldest first.
-    taps must be 16-byte aligned. Eight partial sums keep the multiply-adds
+    taps must be 32-byte aligned. Eight partial sums keep the multiply-adds
     independent; the result differs from a plain left-to-right sum only by
-    rounding. */
+    rounding, and is the same with or without AVX (the wide registers hold the
+    same eight partial sums). */
 VELDT_INLINE double firSum (const double* taps, const double* window, int32_t length) noexcept
 {
     int32_t k = 0;
 #if VELDT_HAS_SSE2
-    auto s0 = _mm_setzero_pd(), s1 = _mm_setzero_pd(), s2 = _mm_setzero_pd(), s3 = _mm_setzero_pd();
+    __m128d s0, s1, s2, s3;
+#if defined(__AVX__)
+    auto low = _mm256_setzero_pd(), high = _mm256_setzero_pd();
+
+    for (; k + 8 <= length; k += 8)
+    {
+        low = _mm256_add_pd (low, _mm256_mul_pd (_mm256_load_pd (taps + k), _mm256_loadu_pd (window + k)));
+        high = _mm256_add_pd (high, _mm256_mul_pd (_mm256_load_pd (taps + k + 4), _mm256_loadu_pd (window + k + 4)));
+    }
+
+    s0 = _mm256_castpd256_pd128 (low);
+    s1 = _mm256_extractf128_pd (low, 1);
+    s2 = _mm256_castpd256_pd128 (high);
+    s3 = _mm256_extractf128_pd (high, 1);
+#else
+    s0 = s1 = s2 = s3 = _mm_setzero_pd();
 
     for (; k + 8 <= length; k += 8)
     {
@@ -144,6 +170,7 @@ VELDT_INLINE double firSum (const double* taps, const double* window, int32_t le
         s2 = _mm_add_pd (s2, _mm_mul_pd (_mm_load_pd (taps + k + 4), _mm_loadu_pd (window + k + 4)));
         s3 = _mm_add_pd (s3, _mm_mul_pd (_mm_load_pd (taps + k + 6), _mm_loadu_pd (window + k + 6)));
     }
+#endif
 
     for (; k + 2 <= length; k += 2)
         s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_load_pd (taps + k), _mm_loadu_pd (window + k)));
@@ -166,44 +193,76 @@ VELDT_INLINE double firSum (const double* taps, const double* window, int32_t le
     return sum;
 }
 
-/** Several FIRs over one history window in a single pass, as a polyphase
-    interpolator needs: out[p] = sum of taps[p x stride + k] x window[k]. taps
-    must be 16-byte aligned and stride even. */
-template <int32_t phases>
-VELDT_INLINE void firSums (const double* taps, int32_t stride, const double* window, int32_t length, double* out) noexcept
+/** Where tap k of phase p sits among the interpolator's taps: taps come in
+    pairs (k, k + 1), and each pair holds every phase's two taps side by side,
+    so one pass over the window feeds all phases from the same loads. */
+constexpr int32_t polyphaseTapIndex (int32_t phases, int32_t phase, int32_t k) noexcept
 {
-    static_assert (phases >= 1 && phases <= 4);
+    return (k / 2) * 2 * phases + 2 * phase + k % 2;
+}
+
+/** Several FIRs over one history window in a single pass, as a polyphase
+    interpolator needs: out[p] = sum of tap (p, k) x window[k], with the taps
+    laid out by polyphaseTapIndex and 32-byte aligned. Each phase keeps one sum
+    of its even and one of its odd taps, whatever the register width. */
+template <int32_t phases>
+VELDT_INLINE void firSums (const double* taps, const double* window, int32_t length, double* out) noexcept
+{
+    static_assert (phases == 1 || phases == 2 || phases == 4);
     int32_t k = 0;
 #if VELDT_HAS_SSE2
-    auto s0 = _mm_setzero_pd(), s1 = _mm_setzero_pd(), s2 = _mm_setzero_pd(), s3 = _mm_setzero_pd();
+    __m128d sums[4] = { _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd() };
+#if defined(__AVX__)
+    if constexpr (phases > 1)
+    {
+        auto first = _mm256_setzero_pd(), second = _mm256_setzero_pd();
 
+        for (; k + 2 <= length; k += 2)
+        {
+            const auto w = _mm256_broadcast_pd ((const __m128d*) (window + k));
+            const auto* t = taps + k * phases;
+            first = _mm256_add_pd (first, _mm256_mul_pd (_mm256_load_pd (t), w));
+
+            if constexpr (phases > 2)
+                second = _mm256_add_pd (second, _mm256_mul_pd (_mm256_load_pd (t + 4), w));
+        }
+
+        sums[0] = _mm256_castpd256_pd128 (first);
+        sums[1] = _mm256_extractf128_pd (first, 1);
+        sums[2] = _mm256_castpd256_pd128 (second);
+        sums[3] = _mm256_extractf128_pd (second, 1);
+    }
+#endif
     for (; k + 2 <= length; k += 2)
     {
         const auto w = _mm_loadu_pd (window + k);
-        s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_load_pd (taps + k), w));
 
-        if constexpr (phases > 1)
-            s1 = _mm_add_pd (s1, _mm_mul_pd (_mm_load_pd (taps + stride + k), w));
-
-        if constexpr (phases > 2)
-        {
-            s2 = _mm_add_pd (s2, _mm_mul_pd (_mm_load_pd (taps + 2 * stride + k), w));
-            s3 = _mm_add_pd (s3, _mm_mul_pd (_mm_load_pd (taps + 3 * stride + k), w));
-        }
+        for (int32_t p = 0; p < phases; ++p)
+            sums[p] = _mm_add_pd (sums[p], _mm_mul_pd (_mm_load_pd (taps + k * phases + 2 * p), w));
     }
-
-    const __m128d sums[4] = { s0, s1, s2, s3 };
 
     for (int32_t p = 0; p < phases; ++p)
         out[p] = _mm_cvtsd_f64 (_mm_add_sd (sums[p], _mm_unpackhi_pd (sums[p], sums[p])));
 #else
+    double even[phases] {}, odd[phases] {};
+
+    for (; k + 2 <= length; k += 2)
+    {
+        for (int32_t p = 0; p < phases; ++p)
+        {
+            even[p] += taps[polyphaseTapIndex (phases, p, k)] * window[k];
+            odd[p] += taps[polyphaseTapIndex (phases, p, k + 1)] * window[k + 1];
+        }
+    }
+
     for (int32_t p = 0; p < phases; ++p)
-        out[p] = 0.0;
+        out[p] = even[p] + odd[p];
 #endif
 
     for (; k < length; ++k)
         for (int32_t p = 0; p < phases; ++p)
-            out[p] += taps[p * stride + k] * window[k];
+            out[p] += taps[polyphaseTapIndex (phases, p, k)] * window[k];
 }
 
+} // namespace VELDT_ISA
 } // namespace QVL

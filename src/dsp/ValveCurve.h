@@ -47,4 +47,32 @@ extern const std::array<ValveCurve, 18> valveCurves;
 /** The output stage: one curve for every valve type and bias. */
 extern const ValveCurve outputStageCurve;
 
+/** A curve as the sample loop reads it: each point next to the step up to the
+    following point (0 after the last), so one load fetches both ends of an
+    interpolation. point + step x f is exactly lookupCurve's result. */
+struct ValveCurveSegments
+{
+    double scale = 0.0;
+    alignas (16) double segments[ValveCurve::numPoints][2] {}; // point, step to the next point
+};
+
+constexpr ValveCurveSegments makeSegments (const ValveCurve& curve) noexcept
+{
+    ValveCurveSegments s;
+    s.scale = curve.scale;
+
+    for (int32_t i = 0; i < ValveCurve::numPoints; ++i)
+    {
+        const auto next = i < ValveCurve::numPoints - 1 ? i + 1 : i;
+        s.segments[i][0] = curve.points[i];
+        s.segments[i][1] = curve.points[next] - curve.points[i];
+    }
+
+    return s;
+}
+
+/** valveCurves and outputStageCurve in segment form. */
+extern const std::array<ValveCurveSegments, 18> valveCurveSegments;
+extern const ValveCurveSegments outputStageSegments;
+
 } // namespace QVL

@@ -284,6 +284,22 @@ constexpr ValveCurve outputStageCurve = makeCurve (measuredOutputStage, outputSt
 
 namespace
 {
+constexpr std::array<ValveCurveSegments, 18> makeValveCurveSegments()
+{
+    std::array<ValveCurveSegments, 18> segments {};
+
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        segments[i] = makeSegments (valveCurves[i]);
+
+    return segments;
+}
+} // namespace
+
+constexpr std::array<ValveCurveSegments, 18> valveCurveSegments = makeValveCurveSegments();
+constexpr ValveCurveSegments outputStageSegments = makeSegments (outputStageCurve);
+
+namespace
+{
 constexpr bool checkValveCurves()
 {
     for (int32_t tube = 0; tube < 3; ++tube)

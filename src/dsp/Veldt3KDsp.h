@@ -80,6 +80,10 @@ public:
     /** One base-rate step of a channel's muted valve switch-over. */
     void advanceSwitchWindow (int32_t channel);
 
+    /** Whether the channel's next advanceSwitchWindow does more than count
+        down: it reaches the switch point or the end of the window. */
+    bool switchEventDue (int32_t channel) const noexcept;
+
     /** Designs the passive network behind the Input control as a
         state-variable filter (targets inputG to inputLowPass). */
     void updateInputNetwork (float value);
@@ -173,10 +177,14 @@ public:
     DelayBuffer* dryDelay = nullptr;
 
     // The FIR taps rearranged so each sum runs over a history window oldest
-    // first, as one contiguous dot product; each branch starts 16-byte aligned.
-    static constexpr int32_t windowTapStride = firTapsPerPhase + 1;
-    alignas (16) double upsamplerWindowTaps[maxOversampling * windowTapStride] {};
-    alignas (16) double downsamplerWindowTaps[maxDecimationTaps + 1] {};
+    // first, as one contiguous dot product: the interpolator's phases
+    // interleaved pair by pair (polyphaseTapIndex), the decimator's in window order.
+    alignas (32) double upsamplerWindowTaps[maxOversampling * (firTapsPerPhase + 1)] {};
+    alignas (32) double downsamplerWindowTaps[maxDecimationTaps + 1] {};
+
+    /** Whether process runs the AVX2 build of the sample loop; set where the
+        processor has it. Both builds give bit-identical results. */
+    bool useAvx2 = false;
 
 private:
     void designBass();
@@ -187,8 +195,7 @@ private:
     void designOversamplingFilters();
     void designFixedFilters();
 
-    template <typename Sample>
-    void processBlock (int32_t numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
+    static bool avx2BuildUsable() noexcept;
 
     template <typename Sample>
     void processBypassedBlock (int32_t numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;

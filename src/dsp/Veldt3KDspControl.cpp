@@ -43,6 +43,7 @@ Veldt3KDsp::Veldt3KDsp()
     upsamplerHistory = new DelayBuffer();
     downsamplerHistory = new DelayBuffer();
     dryDelay = new DelayBuffer();
+    useAvx2 = avx2BuildUsable();
     resetToDefaults();
 }
 
@@ -279,6 +280,15 @@ void Veldt3KDsp::advanceSwitchWindow (int32_t c)
 
     if (switchCounters[c] <= 0)
         targets[TargetIndex::switchWindow + c] = 0.0;
+}
+
+bool Veldt3KDsp::switchEventDue (int32_t c) const noexcept
+{
+    if (! (smoothed[TargetIndex::switchWindow + c] > switchIdleThreshold))
+        return false;
+
+    const auto counter = switchCounters[c] - 1;
+    return (counter <= switchTailSeconds * sampleRate && switchPending[c]) || counter <= 0;
 }
 
 void Veldt3KDsp::loadSteadyState (int32_t c)

@@ -1,11 +1,13 @@
 #include "Veldt3KDsp.h"
 
+#include "CircuitElements.h"
 #include "CircuitTables.h"
 #include "FilterDesigners.h"
 #include "OversamplingFilters.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace QVL
 {
@@ -35,9 +37,11 @@ void Veldt3KDsp::designOversamplingFilters()
     // The histories hand their windows over oldest first: reverse each
     // interpolation branch, and put decimation tap k (entered k sub-samples
     // ago, tap 0 reading the oldest entry) where the window holds that entry.
+    std::fill (std::begin (upsamplerWindowTaps), std::end (upsamplerWindowTaps), 0.0);
+
     for (int32_t phase = 0; phase < oversampling; ++phase)
         for (int32_t m = 0; m < firTapsPerPhase; ++m)
-            upsamplerWindowTaps[phase * windowTapStride + m] = upsamplerCoefficients[phase * firTapsPerPhase + firTapsPerPhase - 1 - m];
+            upsamplerWindowTaps[polyphaseTapIndex (oversampling, phase, m)] = upsamplerCoefficients[phase * firTapsPerPhase + firTapsPerPhase - 1 - m];
 
     const auto length = 32 * oversampling + 1;
     downsamplerWindowTaps[0] = downsamplerCoefficients[0];

@@ -1,3 +1,4 @@
+#include "CircuitElements.h"
 #include "DspTestRig.h"
 #include "ValveCurve.h"
 
@@ -6,6 +7,7 @@
 #include <iostream>
 #include <limits>
 #include <random>
+#include <tuple>
 
 #if defined(__SSE__) || defined(_M_X64)
 #include <xmmintrin.h>
@@ -64,6 +66,29 @@ TEST (ValveCurveTest, LookupAtRestEndsAndOutsideTheRange)
     EXPECT_EQ (QVL::lookupCurve (curve, std::numeric_limits<double>::quiet_NaN()), curve.points[0]); // never outside the curve
     EXPECT_EQ (QVL::lookupCurve (QVL::outputStageCurve, -3.4), 305.0);
     EXPECT_LT (QVL::lookupCurve (QVL::outputStageCurve, -3.3), 305.0);
+}
+
+TEST (ValveCurveTest, SegmentLookupOfTwoLanesEqualsThePointLookup)
+{
+    std::vector<double> inputs { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -1.0e300, 15.0, -15.0 };
+
+    for (int32_t i = -4000; i <= 4000; ++i)
+        inputs.push_back (i * 0.0041 + 1.0e-7 * (i % 7));
+
+    const auto check = [&] (const QVL::ValveCurve& curve, const QVL::ValveCurveSegments& segments)
+    {
+        for (const auto v : inputs)
+        {
+            const auto pair = QVL::lookupCurve (segments, QVL::ChannelPair (v, -v));
+            ASSERT_EQ (pair.lane0(), QVL::lookupCurve (curve, v)) << v;
+            ASSERT_EQ (pair.lane1(), QVL::lookupCurve (curve, -v)) << v;
+        }
+    };
+
+    for (size_t c = 0; c < QVL::valveCurves.size(); ++c)
+        check (QVL::valveCurves[c], QVL::valveCurveSegments[c]);
+
+    check (QVL::outputStageCurve, QVL::outputStageSegments);
 }
 
 TEST (Veldt3KDspChainTest, DryPathIsExactlyThirtyTwoSamplesLate)
@@ -280,5 +305,109 @@ TEST (Veldt3KDspChainTest, SineThroughTheDefaultChainSoundsLikeAValveStage)
         EXPECT_GT (thd, 1e-5); // a valve stage, not a wire
         EXPECT_LT (thd, 0.1);
         EXPECT_LT (maxAbs (out, from), 4.0 * amplitude);
+    }
+}
+
+namespace
+{
+/** Output, meter and end states of a stereo-or-more run with parameter changes
+    at fixed samples, processed in blocks of the given size. */
+struct Rendering
+{
+    std::vector<std::vector<double>> outputs;
+    std::vector<double> meter;
+    std::vector<double> states;
+};
+
+Rendering renderWithChanges (double rate, int32_t channels, int32_t blockSize, bool avx2)
+{
+    Veldt3KDsp dsp;
+    dsp.prepare (rate, 512, channels, channels);
+    dsp.useAvx2 = avx2;
+
+    const auto length = (size_t) (0.75 * rate);
+    Rendering r;
+
+    for (int32_t c = 0; c < channels; ++c)
+        r.outputs.push_back (noise (length, 0.4 + 0.1 * c, 11 + (unsigned) c));
+
+    // (sample, parameter, value): Mic, then a Tube change whose switch point
+    // and window end fall inside blocks, then a bias change within that window.
+    const std::vector<std::tuple<size_t, int32_t, float>> changes {
+        { 700, 2, 0.0f }, { 2101, 3, 2.0f }, { 2101, 8, 0.8f }, { (size_t) (0.2 * rate) + 3, 4, 0.0f }, { (size_t) (0.45 * rate), 6, 0.9f }
+    };
+    size_t next = 0;
+
+    for (size_t start = 0; start < length;)
+    {
+        while (next < changes.size() && std::get<0> (changes[next]) == start)
+        {
+            dsp.setParameter (std::get<1> (changes[next]), std::get<2> (changes[next]));
+            ++next;
+        }
+
+        auto end = std::min (length, start + (size_t) blockSize);
+
+        if (next < changes.size())
+            end = std::min (end, std::get<0> (changes[next]));
+
+        std::vector<double*> pointers;
+
+        for (auto& o : r.outputs)
+            pointers.push_back (o.data() + start);
+
+        dsp.process ((int32_t) (end - start), pointers.data(), pointers.data());
+        r.meter.push_back (dsp.getMeterValue (0));
+        start = end;
+    }
+
+    for (int32_t c = 0; c < channels; ++c)
+        r.states.insert (r.states.end(), { dsp.stage1Shift[c], dsp.outputSag[c], dsp.inputTransformerFlux[c], dsp.outputTransformerFlux[c], dsp.trebleState[c][0], dsp.voicing26kState[c][1] });
+
+    r.states.insert (r.states.end(), { dsp.meterState[0], dsp.meterState[2], (double) dsp.appliedTube, (double) dsp.appliedBias, dsp.smoothed[T::mute] });
+    return r;
+}
+} // namespace
+
+TEST (Veldt3KDspChainTest, BlockSizeAndInstructionSetLeaveTheResultUnchanged)
+{
+    struct Case
+    {
+        double rate;
+        int32_t channels;
+    };
+
+    const Veldt3KDsp probe;
+    const bool avx2 = probe.useAvx2;
+
+    if (! avx2)
+        std::cout << "[ note     ] no AVX2 here: only the baseline build is compared\n";
+
+    for (const auto& c : { Case { 44100.0, 2 }, Case { 48000.0, 3 }, Case { 96000.0, 1 }, Case { 192000.0, 2 } })
+    {
+        const auto reference = renderWithChanges (c.rate, c.channels, 512, false);
+        EXPECT_EQ (reference.states[reference.states.size() - 3], 4.0) << "the switch point ran";
+
+        for (const auto blockSize : { 1, 7, 64, 512, 2000 })
+        {
+            for (const bool wide : { false, true })
+            {
+                if (wide && ! avx2)
+                    continue;
+
+                const auto r = renderWithChanges (c.rate, c.channels, blockSize, wide);
+
+                for (int32_t ch = 0; ch < c.channels; ++ch)
+                    for (size_t i = 0; i < r.outputs[(size_t) ch].size(); ++i)
+                        ASSERT_EQ (r.outputs[(size_t) ch][i], reference.outputs[(size_t) ch][i]) << c.rate << " Hz, channel " << ch << ", sample " << i << ", blocks of " << blockSize << (wide ? ", AVX2" : "");
+
+                EXPECT_EQ (r.states, reference.states) << c.rate << " " << blockSize << " " << wide;
+
+                if (blockSize == 512)
+                {
+                    EXPECT_EQ (r.meter, reference.meter) << c.rate << " " << wide;
+                }
+            }
+        }
     }
 }

@@ -1,0 +1,546 @@
+#pragma once
+
+// The sample loop of Veldt3KDsp, included by Veldt3KDspProcess.cpp (baseline
+// instruction set) and Veldt3KDspProcessAvx2.cpp (AVX2) and by nothing else.
+//
+// A block runs in chunks of up to chunkLength base-rate samples. For each
+// chunk the control timeline (smoothing, switch windows) runs first, then each
+// circuit section runs across the whole chunk, then the output pass mixes and
+// meters. A chunk ends at any sample whose switch-window step changes more than
+// a counter, so everything a switch point changes takes effect at a chunk
+// boundary, exactly where the sample-by-sample order puts it.
+
+#include "CircuitElements.h"
+#include "CircuitTables.h"
+#include "ScopedFlushDenormals.h"
+#include "ValveCurve.h"
+#include "Veldt3KDsp.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace QVL
+{
+
+/** The AVX2 build of the sample loop (Veldt3KDspProcessAvx2.cpp). */
+namespace Avx2Build
+{
+bool isSupported() noexcept;
+void process (Veldt3KDsp& dsp, int32_t numSamples, const float* const* inputs, float* const* outputs) noexcept;
+void process (Veldt3KDsp& dsp, int32_t numSamples, const double* const* inputs, double* const* outputs) noexcept;
+} // namespace Avx2Build
+
+inline namespace VELDT_ISA
+{
+namespace Chain
+{
+using V = ChannelPair;
+using T = Veldt3KDsp::TargetIndex;
+constexpr int32_t maxOversampling = Veldt3KDsp::maxOversampling;
+constexpr int32_t maxChannels = Veldt3KDsp::maxChannels;
+
+/** Base-rate samples per chunk: long enough that each section's loop runs hot,
+    short enough that the chunk's controls stay in the first-level cache. */
+constexpr int32_t chunkLength = 32;
+
+// Fixed gains of the chain (linear).
+constexpr double inputGain = 8.70142984443495; // +18.79 dB ahead of the oversampled stages
+constexpr double lineSourceGain = -1.9952623149688795; // +6 dB, inverted
+constexpr double micSourceGain = 0.06823386941416697 * 1.9952623149688795; // -23.32 dB, then +6 dB
+constexpr double stage2Gain = 0.3981071705534972; // -8 dB
+constexpr double outputStageGain = 0.3;
+constexpr double lineVoicingGain = 1.5848931924611136; // +4 dB
+constexpr double micVoicingGain = 0.3981071705534972; // -8 dB
+constexpr double meterGain = 5.3088444423098835; // +14.5 dB
+
+/** Non-finite host samples read as silence, so one bad sample cannot poison
+    the filter and transformer states. */
+VELDT_INLINE double finiteOrZero (double x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0;
+}
+
+/** One base-rate step of every smoothed control toward its target. */
+VELDT_INLINE void smoothStep (Veldt3KDsp& dsp) noexcept
+{
+    const auto count = (int32_t) std::clamp<int64_t> (dsp.numSmoothed, 0, Veldt3KDsp::numTargets);
+    auto* smoothed = dsp.smoothed;
+    const auto* targets = dsp.targets;
+    int32_t k = 0;
+#if defined(__AVX__)
+    const auto coefficient4 = _mm256_set1_pd (dsp.smoothingCoefficient);
+
+    for (; k + 4 <= count; k += 4)
+    {
+        const auto s = _mm256_loadu_pd (smoothed + k);
+        _mm256_storeu_pd (smoothed + k, _mm256_add_pd (s, _mm256_mul_pd (_mm256_sub_pd (_mm256_loadu_pd (targets + k), s), coefficient4)));
+    }
+#endif
+    const V coefficient (dsp.smoothingCoefficient);
+
+    for (; k + 2 <= count; k += 2)
+    {
+        const auto s = V::load (smoothed + k);
+        (s + (V::load (targets + k) - s) * coefficient).store (smoothed + k);
+    }
+
+    for (; k < count; ++k)
+        smoothed[k] += (targets[k] - smoothed[k]) * dsp.smoothingCoefficient;
+}
+
+/** The smoothed controls of one base-rate sample, read once and shared by
+    every sub-sample and channel. */
+struct SampleControls
+{
+    V phase, line, drive, post;
+    StateVariableCoefficients<V> network;
+    Biquad<V> bass, mid, treble, voicing700, voicing150, voicing26k;
+    double mix, mute, power;
+};
+
+VELDT_INLINE Biquad<V> readFilter (const Veldt3KDsp& dsp, int32_t first) noexcept
+{
+    const auto* s = dsp.smoothed + first;
+    return { V (s[0]), V (s[1]), V (s[2]), V (s[3]), V (s[4]) };
+}
+
+VELDT_INLINE void readControls (const Veldt3KDsp& dsp, SampleControls& c) noexcept
+{
+    const auto* s = dsp.smoothed;
+    c.phase = V (s[T::phase]);
+    c.line = V (s[T::line]);
+    c.drive = V (s[T::outputDrive]);
+    c.post = V (s[T::outputPostGain]);
+    c.network = { s[T::inputG], s[T::inputR], s[T::inputHighPass], s[T::inputBandPass], s[T::inputLowPass] };
+    c.bass = readFilter (dsp, T::bassFilter);
+    c.mid = readFilter (dsp, T::midFilter);
+    c.treble = readFilter (dsp, T::trebleFilter);
+    c.voicing700 = readFilter (dsp, T::voicing700);
+    c.voicing150 = readFilter (dsp, T::voicing150);
+    c.voicing26k = readFilter (dsp, T::voicing26k);
+    c.mix = s[T::mix];
+    c.mute = s[T::mute];
+    c.power = s[T::power];
+}
+
+/** What the switch point selects: the valve curves, operating points and
+    trim. They change only at a switch point, so they hold for a whole chunk. */
+struct Selection
+{
+    explicit Selection (const Veldt3KDsp& dsp) noexcept
+        : stage1Curve (valveCurveSegments[(std::size_t) (dsp.appliedTube + dsp.appliedBias)]),
+          stage2Curve (valveCurveSegments[(std::size_t) (6 + dsp.appliedTube + dsp.appliedBias)]),
+          stage3Curve (valveCurveSegments[(std::size_t) (12 + dsp.appliedTube + dsp.appliedBias)]),
+          trim (dsp.targets[T::tubeTrim]), // switched with the curves, never glided
+          stage1Rest (stage1OperatingPoint[dsp.appliedBias]),
+          stage3Rest (stage3OperatingPoint[dsp.appliedBias]),
+          stage2Centre (lookupCurve (stage2Curve, V (0.0)))
+    {
+    }
+
+    const ValveCurveSegments& stage1Curve;
+    const ValveCurveSegments& stage2Curve;
+    const ValveCurveSegments& stage3Curve;
+    V trim, stage1Rest, stage3Rest, stage2Centre;
+};
+
+/** Constants of the chain that only prepare changes. */
+struct ChainConstants
+{
+    explicit ChainConstants (const Veldt3KDsp& dsp) noexcept
+        : inputTransformer { makeBiquad<V> (dsp.transformerHighPass), V (dsp.inverseSampleRate * dsp.inputTransformerFluxGain), V (dsp.transformerFluxLeak) },
+          outputTransformer { makeBiquad<V> (dsp.transformerHighPass), V (dsp.inverseSampleRate * dsp.outputTransformerFluxGain), V (dsp.transformerFluxLeak) },
+          inputTransformerGain (dsp.inputTransformerGain),
+          postStage2HighPass (makeBiquad<V> (dsp.postStage2HighPass)),
+          preStage3HighPass (makeBiquad<V> (dsp.preStage3HighPass)),
+          postStage3HighPass (makeBiquad<V> (dsp.postStage3HighPass)),
+          postOutputHighPass (makeBiquad<V> (dsp.postOutputHighPass)),
+          stage1ShiftFactor (dsp.stage1ShiftFactor),
+          stage1ShiftCoefficient (dsp.stage1ShiftCoefficient),
+          stage3FeedbackFactor (dsp.stage3FeedbackFactor),
+          sagFactor (dsp.sagFactor),
+          sagCoefficient (dsp.sagCoefficient)
+    {
+    }
+
+    Transformer<V> inputTransformer, outputTransformer;
+    V inputTransformerGain;
+    Biquad<V> postStage2HighPass, preStage3HighPass, postStage3HighPass, postOutputHighPass;
+    V stage1ShiftFactor, stage1ShiftCoefficient, stage3FeedbackFactor, sagFactor, sagCoefficient;
+};
+
+/** The circuit state of two channels, held in registers while a block runs. */
+struct PairState
+{
+    V inputTransformerFlux, inputTransformerState;
+    V stage1Shift;
+    V lineNetwork[2], micNetwork[2];
+    V postStage2HighPass[2], bass[2], mid[2], treble[2];
+    V preStage3HighPass[2], postStage3HighPass[2], postOutputHighPass[2];
+    V stage3Feedback, outputSag;
+    V voicing700[2], voicing150[2], voicing26k[2];
+    V outputTransformerState, outputTransformerFlux;
+};
+
+/** Moves the circuit states of channels a and b between the DSP and a
+    PairState. With a == b (a lone last channel) the second lane is a copy.
+    Storing writes only the lanes asked for. */
+template <bool toPair>
+void transferState (Veldt3KDsp& dsp, PairState& s, int32_t a, int32_t b, bool storeA = true, bool storeB = true) noexcept
+{
+    storeB = storeB && b != a;
+
+    const auto one = [&] (V& lanes, double* perChannel)
+    {
+        if constexpr (toPair)
+            lanes = V (perChannel[a], perChannel[b]);
+        else
+        {
+            if (storeA)
+                perChannel[a] = lanes.lane0();
+            if (storeB)
+                perChannel[b] = lanes.lane1();
+        }
+    };
+
+    const auto two = [&] (V (&lanes)[2], double (*perChannel)[2])
+    {
+        if constexpr (toPair)
+        {
+            lanes[0] = V (perChannel[a][0], perChannel[b][0]);
+            lanes[1] = V (perChannel[a][1], perChannel[b][1]);
+        }
+        else
+        {
+            if (storeA)
+            {
+                perChannel[a][0] = lanes[0].lane0();
+                perChannel[a][1] = lanes[1].lane0();
+            }
+            if (storeB)
+            {
+                perChannel[b][0] = lanes[0].lane1();
+                perChannel[b][1] = lanes[1].lane1();
+            }
+        }
+    };
+
+    one (s.inputTransformerFlux, dsp.inputTransformerFlux);
+    one (s.inputTransformerState, dsp.inputTransformerState);
+    one (s.stage1Shift, dsp.stage1Shift);
+    two (s.lineNetwork, dsp.lineNetworkState);
+    two (s.micNetwork, dsp.micNetworkState);
+    two (s.postStage2HighPass, dsp.postStage2HighPassState);
+    two (s.bass, dsp.bassState);
+    two (s.mid, dsp.midState);
+    two (s.treble, dsp.trebleState);
+    two (s.preStage3HighPass, dsp.preStage3HighPassState);
+    two (s.postStage3HighPass, dsp.postStage3HighPassState);
+    two (s.postOutputHighPass, dsp.postOutputHighPassState);
+    one (s.stage3Feedback, dsp.stage3Feedback);
+    one (s.outputSag, dsp.outputSag);
+    two (s.voicing700, dsp.voicing700State);
+    two (s.voicing150, dsp.voicing150State);
+    two (s.voicing26k, dsp.voicing26kState);
+    one (s.outputTransformerState, dsp.outputTransformerState);
+    one (s.outputTransformerFlux, dsp.outputTransformerFlux);
+}
+
+/** The working storage of one chunk. */
+struct Chunk
+{
+    int32_t length = 0;
+    double input[chunkLength][maxChannels] {}; // finite host samples
+    SampleControls controls[chunkLength];
+    V subSamples[chunkLength * maxOversampling]; // of the pair being run
+    double wet[chunkLength][maxChannels] {};
+};
+
+// Circuit sections -----------------------------------------------------------------
+
+/** Base rate, in: polarity, input transformer (Mic) and the fixed input gain. */
+VELDT_INLINE V runInputStage (const ChainConstants& k, const SampleControls& c, PairState& s, V x) noexcept
+{
+    const auto polarised = V (2.0) * x * c.phase - x;
+    const auto transformed = runTransformer (k.inputTransformer, s.inputTransformerFlux, s.inputTransformerState, polarised) * k.inputTransformerGain;
+    return ((polarised - transformed) * c.line + transformed) * V (inputGain);
+}
+
+/** One oversampled sub-sample through valve stage 1, the input network, valve
+    stage 2, the equaliser, valve stage 3 and the output stage. */
+VELDT_INLINE V runValveStages (const ChainConstants& k, const Selection& v, const SampleControls& c, PairState& s, V u) noexcept
+{
+    const auto k1 = runValveStage (v.stage1Curve, v.trim, u - s.stage1Shift);
+    s.stage1Shift = s.stage1Shift + ((v.stage1Rest - k1) * k.stage1ShiftFactor - s.stage1Shift) * k.stage1ShiftCoefficient;
+
+    const auto lineOut = runStateVariableFilter (c.network, s.lineNetwork, V (lineSourceGain) * u);
+    const auto micOut = runStateVariableFilter (c.network, s.micNetwork, k1 * V (micSourceGain));
+    const auto network = (lineOut - micOut) * c.line + micOut;
+
+    const auto k2 = (lookupCurve (v.stage2Curve, network) - v.stage2Centre) * v.trim * V (stage2Gain);
+
+    auto y = runFirstOrder (k.postStage2HighPass, s.postStage2HighPass, k2);
+    y = runBiquad (c.bass, s.bass, y);
+    y = runBiquad (c.mid, s.mid, y);
+    y = runBiquad (c.treble, s.treble, y);
+    const auto x3 = runFirstOrder (k.preStage3HighPass, s.preStage3HighPass, y * c.drive);
+
+    const auto k3 = runValveStage (v.stage3Curve, v.trim, x3 - s.stage3Feedback);
+    s.stage3Feedback = (v.stage3Rest - k3) * k.stage3FeedbackFactor;
+    const auto x4 = runFirstOrder (k.postStage3HighPass, s.postStage3HighPass, k3);
+
+    const auto k4 = runValveStage (outputStageSegments, v.trim, x4 - s.outputSag);
+    s.outputSag = s.outputSag + ((V (outputStageSupply) - k4) * k.sagFactor - s.outputSag) * k.sagCoefficient;
+    return runFirstOrder (k.postOutputHighPass, s.postOutputHighPass, k4 * V (outputStageGain)) * c.post;
+}
+
+/** Base rate, out: Line or Mic voicing, then the output transformer (without its gain). */
+VELDT_INLINE V runOutputStage (const ChainConstants& k, const SampleControls& c, PairState& s, V d) noexcept
+{
+    const auto y700 = runBiquad (c.voicing700, s.voicing700, d);
+    const auto y150 = runBiquad (c.voicing150, s.voicing150, d);
+    const auto y26 = runBiquad (c.voicing26k, s.voicing26k, y150);
+    const auto voiced = (y700 * V (lineVoicingGain) - y26 * V (micVoicingGain)) * c.line + y26 * V (micVoicingGain);
+    return runTransformer (k.outputTransformer, s.outputTransformerFlux, s.outputTransformerState, voiced);
+}
+
+/** The interpolation step of channels a and b (a == b for a lone channel):
+    the input enters their histories and the sub-samples come out. */
+template <int32_t phases>
+VELDT_INLINE void upsamplePair (Veldt3KDsp& dsp, int32_t a, int32_t b, V in, V* subSamples) noexcept
+{
+    auto& history = *dsp.upsamplerHistory;
+    history.push (a, in.lane0());
+
+    if (b != a)
+        history.push (b, in.lane1());
+
+    double outA[phases], outB[phases];
+    firSums<phases> (dsp.upsamplerWindowTaps, history.window (a), Veldt3KDsp::firTapsPerPhase, outA);
+
+    if (b != a)
+        firSums<phases> (dsp.upsamplerWindowTaps, history.window (b), Veldt3KDsp::firTapsPerPhase, outB);
+    else
+        std::copy (outA, outA + phases, outB);
+
+    for (int32_t j = 0; j < phases; ++j)
+        subSamples[j] = V (outA[j], outB[j]);
+}
+
+/** The decimation step of channels a and b: the base-rate sample, summed
+    before this sample's sub-samples enter, so the wet path is exactly as late
+    as the dry path. */
+template <int32_t phases>
+VELDT_INLINE V downsamplePair (Veldt3KDsp& dsp, int32_t a, int32_t b, const V* subSamples) noexcept
+{
+    auto& history = *dsp.downsamplerHistory;
+    const auto da = firSum (dsp.downsamplerWindowTaps, history.window (a), history.length);
+    const auto db = b != a ? firSum (dsp.downsamplerWindowTaps, history.window (b), history.length) : da;
+
+    for (int32_t j = 0; j < phases; ++j)
+    {
+        history.push (a, subSamples[j].lane0());
+
+        if (b != a)
+            history.push (b, subSamples[j].lane1());
+    }
+
+    return V (da, db) / V (inputGain);
+}
+
+/** Channels a and b through the whole circuit for the chunk: the sections run
+    one after another across the chunk, so each one's loop holds only its own
+    feedback paths. */
+template <int32_t os>
+VELDT_INLINE void runPair (Veldt3KDsp& dsp, const ChainConstants& k, const Selection& selection, Chunk& chunk, PairState& s, int32_t a, int32_t b) noexcept
+{
+    for (int32_t i = 0; i < chunk.length; ++i)
+    {
+        const auto in = runInputStage (k, chunk.controls[i], s, V (chunk.input[i][a], chunk.input[i][b]));
+        upsamplePair<os> (dsp, a, b, in, chunk.subSamples + i * os);
+    }
+
+    for (int32_t i = 0; i < chunk.length; ++i)
+        for (int32_t j = 0; j < os; ++j)
+            chunk.subSamples[i * os + j] = runValveStages (k, selection, chunk.controls[i], s, chunk.subSamples[i * os + j]);
+
+    for (int32_t i = 0; i < chunk.length; ++i)
+    {
+        const auto d = downsamplePair<os> (dsp, a, b, chunk.subSamples + i * os);
+        const auto o = runOutputStage (k, chunk.controls[i], s, d);
+        chunk.wet[i][a] = o.lane0();
+
+        if (b != a)
+            chunk.wet[i][b] = o.lane1();
+    }
+}
+
+// Chunk steps -------------------------------------------------------------------------
+
+template <typename Sample>
+VELDT_INLINE void readInputs (Chunk& chunk, const Sample* const* inputs, int32_t start, int32_t length, int32_t numChannels) noexcept
+{
+    for (int32_t c = 0; c < numChannels; ++c)
+        for (int32_t i = 0; i < length; ++i)
+            chunk.input[i][c] = finiteOrZero ((double) inputs[c][start + i]);
+}
+
+/** Smoothing and switch-window steps for up to maxLength samples; returns the
+    chunk's length. The chunk ends at the first sample whose switch-window step
+    does more than count down: that step is left to the output pass, which
+    takes it channel by channel in the place the chain order gives it. */
+VELDT_INLINE int32_t runControlTimeline (Veldt3KDsp& dsp, Chunk& chunk, int32_t maxLength, int32_t numChannels) noexcept
+{
+    for (int32_t i = 0; i < maxLength; ++i)
+    {
+        smoothStep (dsp);
+        readControls (dsp, chunk.controls[i]);
+
+        bool last = i + 1 == maxLength;
+
+        for (int32_t c = 0; c < numChannels && ! last; ++c)
+            last = dsp.switchEventDue (c);
+
+        if (last)
+            return i + 1;
+
+        for (int32_t c = 0; c < numChannels; ++c)
+            dsp.advanceSwitchWindow (c);
+    }
+
+    return maxLength;
+}
+
+/** The meter follower's direct-form-I state. */
+struct MeterFollower
+{
+    double x1, x2, y1, y2;
+
+    VELDT_INLINE double run (const BiquadCoefficients& m, double e) noexcept
+    {
+        const auto out = m.b0 * e + m.b1 * x1 + m.b2 * x2 - m.a1 * y1 - m.a2 * y2;
+        x2 = x1;
+        x1 = e;
+        y2 = y1;
+        y1 = std::clamp (out, 0.0, 1.0);
+        return out;
+    }
+};
+
+/** Dry path, mix, the last sample's switch-window steps, mute, meter and power
+    cross-fade, written to the outputs. Returns, per channel, whether a switch
+    point was reached. */
+template <typename Sample>
+VELDT_INLINE void runOutputPass (Veldt3KDsp& dsp, const Chunk& chunk, Sample* const* outputs, int32_t start, int32_t numChannels, MeterFollower& meter, bool (&switched)[maxChannels]) noexcept
+{
+    const auto meterLowPass = dsp.meterLowPass;
+
+    for (int32_t i = 0; i < chunk.length; ++i)
+    {
+        const auto& c = chunk.controls[i];
+        const bool last = i + 1 == chunk.length;
+        auto peak = 0.0;
+
+        for (int32_t ch = 0; ch < numChannels; ++ch)
+        {
+            const auto dry = finiteOrZero (dsp.dryDelay->pushAndReadDelayed (ch, chunk.input[i][ch]));
+
+            // A switch point here changes the output transformer gain for the
+            // channels after this one at once.
+            auto y = (chunk.wet[i][ch] * dsp.outputTransformerGain - dry) * c.mix + dry;
+
+            if (last)
+            {
+                const bool wasPending = dsp.switchPending[ch];
+                dsp.advanceSwitchWindow (ch);
+                switched[ch] = wasPending && ! dsp.switchPending[ch];
+            }
+
+            y *= c.mute;
+
+            const auto level = y * meterGain;
+
+            if (! (std::abs (level) < std::abs (peak)))
+                peak = level;
+
+            outputs[ch][start + i] = (Sample) ((y - dry) * c.power + dry);
+        }
+
+        // Meter follower on the mixed, muted output.
+        dsp.meterValue.store (meter.run (meterLowPass, std::abs (peak)), std::memory_order_relaxed);
+    }
+}
+
+template <typename Sample>
+void processBlock (Veldt3KDsp& dsp, int32_t numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    const ScopedFlushDenormals noDenormals;
+
+    const auto numChannels = std::max (0, std::min ({ dsp.numInputChannels, dsp.numOutputChannels, maxChannels, dsp.dryDelay->numChannels }));
+    const auto numPairs = (numChannels + 1) / 2;
+    const ChainConstants constants (dsp);
+
+    // The circuit states stay in PairStates for the whole block; only a switch
+    // point, which reloads a channel's members, sends them back and forth.
+    PairState states[maxChannels / 2];
+    const auto secondOf = [numChannels] (int32_t a)
+    { return std::min (a + 1, numChannels - 1); };
+
+    for (int32_t p = 0; p < numPairs; ++p)
+        transferState<true> (dsp, states[p], 2 * p, secondOf (2 * p));
+
+    MeterFollower meter { dsp.meterState[0], dsp.meterState[1], dsp.meterState[2], dsp.meterState[3] };
+    Chunk chunk;
+
+    for (int32_t start = 0; start < numSamples; start += chunk.length)
+    {
+        const auto maxLength = std::min (chunkLength, numSamples - start);
+        readInputs (chunk, inputs, start, maxLength, numChannels);
+        chunk.length = runControlTimeline (dsp, chunk, maxLength, numChannels);
+
+        const Selection selection (dsp);
+
+        for (int32_t p = 0; p < numPairs; ++p)
+        {
+            const auto a = 2 * p, b = secondOf (a);
+
+            if (dsp.oversampling == 4)
+                runPair<4> (dsp, constants, selection, chunk, states[p], a, b);
+            else if (dsp.oversampling == 2)
+                runPair<2> (dsp, constants, selection, chunk, states[p], a, b);
+            else
+                runPair<1> (dsp, constants, selection, chunk, states[p], a, b);
+        }
+
+        bool switched[maxChannels] {};
+        runOutputPass (dsp, chunk, outputs, start, numChannels, meter, switched);
+
+        // A switch point loaded the settled state into its channel's members:
+        // take that lane from there and keep the other one.
+        for (int32_t p = 0; p < numPairs; ++p)
+        {
+            const auto a = 2 * p, b = secondOf (a);
+
+            if (switched[a] || switched[b])
+            {
+                transferState<false> (dsp, states[p], a, b, ! switched[a], ! switched[b]);
+                transferState<true> (dsp, states[p], a, b);
+            }
+        }
+    }
+
+    for (int32_t p = 0; p < numPairs; ++p)
+        transferState<false> (dsp, states[p], 2 * p, secondOf (2 * p));
+
+    dsp.meterState[0] = meter.x1;
+    dsp.meterState[1] = meter.x2;
+    dsp.meterState[2] = meter.y1;
+    dsp.meterState[3] = meter.y2;
+}
+
+} // namespace Chain
+} // namespace VELDT_ISA
+} // namespace QVL

@@ -1,0 +1,29 @@
+// The sample loop built for AVX2 (this file alone is compiled with -mavx2, and
+// without -mfma: fused multiply-adds would round differently from the baseline
+// build). Veldt3KDsp::process comes here when the processor has AVX2.
+
+#include "Veldt3KDspChain.h"
+
+#if ! defined(__AVX2__)
+#error "Veldt3KDspProcessAvx2.cpp must be compiled with AVX2 enabled"
+#endif
+
+namespace QVL
+{
+
+bool Avx2Build::isSupported() noexcept
+{
+    return __builtin_cpu_supports ("avx2");
+}
+
+void Avx2Build::process (Veldt3KDsp& dsp, int32_t numSamples, const float* const* inputs, float* const* outputs) noexcept
+{
+    Chain::processBlock<float> (dsp, numSamples, inputs, outputs);
+}
+
+void Avx2Build::process (Veldt3KDsp& dsp, int32_t numSamples, const double* const* inputs, double* const* outputs) noexcept
+{
+    Chain::processBlock<double> (dsp, numSamples, inputs, outputs);
+}
+
+} // namespace QVL
