@@ -88,7 +88,12 @@ RunResult runHost (const std::vector<std::string>& arguments)
 
 bool haveZamPlugins()
 {
-    return std::filesystem::exists ("/usr/lib/vst/ZamEQ2-vst.so");
+    // Debian installs them for the machine's own architecture only, so a
+    // 32-bit test build on a 64-bit machine has none it could load.
+    std::ifstream library ("/usr/lib/vst/ZamEQ2-vst.so", std::ios::binary);
+    char header[5] {};
+    const auto elfClassOfThisBuild = sizeof (void*) == 8 ? 2 : 1;
+    return library.read (header, sizeof (header)) && header[4] == elfClassOfThisBuild;
 }
 
 } // namespace QVL::Host::Testing
