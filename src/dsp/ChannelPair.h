@@ -19,6 +19,15 @@
 #define VELDT_INLINE inline
 #endif
 
+// Full unrolling of the fixed-length FIR loops, so only the multiply-adds remain.
+#if defined(__clang__)
+#define VELDT_UNROLL _Pragma ("unroll")
+#elif defined(__GNUC__)
+#define VELDT_UNROLL _Pragma ("GCC unroll 32")
+#else
+#define VELDT_UNROLL
+#endif
+
 // The sample loop is compiled twice, once for the baseline instruction set
 // and once for AVX2, and chosen at run time. Everything inline that the loop
 // uses lives in a namespace named after the instruction set, so the two builds

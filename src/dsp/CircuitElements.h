@@ -112,8 +112,10 @@ VELDT_INLINE V runTransformer (const Transformer<V>& t, V& flux, V& state, V dri
     position rule per lane and exactly the same result. */
 VELDT_INLINE ChannelPair lookupCurve (const ValveCurveSegments& curve, ChannelPair v) noexcept
 {
-    const auto p = clampLanes (v * ChannelPair (curve.scale) + ChannelPair (0.5), 0.0, 1.0) * ChannelPair (2047.0);
 #if VELDT_HAS_SSE2
+    // Constants as 16-byte operands the arithmetic reads straight from memory.
+    alignas (16) static constexpr double half[2] = { 0.5, 0.5 }, last[2] = { 2047.0, 2047.0 };
+    const auto p = clampLanes (v * ChannelPair (_mm_load_pd (curve.scale)) + ChannelPair (_mm_load_pd (half)), 0.0, 1.0) * ChannelPair (_mm_load_pd (last));
     const auto index = _mm_cvttpd_epi32 (p.v);
     const auto i0 = _mm_cvtsi128_si32 (index);
     const auto i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 1));
@@ -122,6 +124,7 @@ VELDT_INLINE ChannelPair lookupCurve (const ValveCurveSegments& curve, ChannelPa
     const auto s1 = _mm_load_pd (curve.segments[i1]);
     const ChannelPair point (_mm_unpacklo_pd (s0, s1)), step (_mm_unpackhi_pd (s0, s1));
 #else
+    const auto p = clampLanes (v * ChannelPair (curve.scale[0]) + ChannelPair (0.5), 0.0, 1.0) * ChannelPair (2047.0);
     const auto i0 = (int32_t) p.lane0();
     const auto i1 = (int32_t) p.lane1();
     const auto f = p - ChannelPair ((double) i0, (double) i1);
@@ -150,6 +153,7 @@ VELDT_INLINE double firSum (const double* taps, const double* window, int32_t le
 #if defined(__AVX__)
     auto low = _mm256_setzero_pd(), high = _mm256_setzero_pd();
 
+    VELDT_UNROLL
     for (; k + 8 <= length; k += 8)
     {
         low = _mm256_add_pd (low, _mm256_mul_pd (_mm256_load_pd (taps + k), _mm256_loadu_pd (window + k)));
@@ -163,6 +167,7 @@ VELDT_INLINE double firSum (const double* taps, const double* window, int32_t le
 #else
     s0 = s1 = s2 = s3 = _mm_setzero_pd();
 
+    VELDT_UNROLL
     for (; k + 8 <= length; k += 8)
     {
         s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_load_pd (taps + k), _mm_loadu_pd (window + k)));
@@ -217,6 +222,7 @@ VELDT_INLINE void firSums (const double* taps, const double* window, int32_t len
     {
         auto first = _mm256_setzero_pd(), second = _mm256_setzero_pd();
 
+        VELDT_UNROLL
         for (; k + 2 <= length; k += 2)
         {
             const auto w = _mm256_broadcast_pd ((const __m128d*) (window + k));
@@ -233,6 +239,7 @@ VELDT_INLINE void firSums (const double* taps, const double* window, int32_t len
         sums[3] = _mm256_extractf128_pd (second, 1);
     }
 #endif
+    VELDT_UNROLL
     for (; k + 2 <= length; k += 2)
     {
         const auto w = _mm_loadu_pd (window + k);
@@ -262,6 +269,67 @@ VELDT_INLINE void firSums (const double* taps, const double* window, int32_t len
     for (; k < length; ++k)
         for (int32_t p = 0; p < phases; ++p)
             out[p] += taps[polyphaseTapIndex (phases, p, k)] * window[k];
+}
+
+/** firSums for two channels' windows at once, each channel in its lane of the
+    results; exactly firSums per channel. */
+template <int32_t phases>
+VELDT_INLINE void firSumsOfPair (const double* taps, const double* windowA, const double* windowB, int32_t length, ChannelPair* out) noexcept
+{
+#if defined(__AVX__)
+    if constexpr (phases > 1)
+    {
+        // Per channel: phases 0 and 1 in one register, 2 and 3 in another,
+        // each as its (even, odd) pair of sums.
+        auto firstA = _mm256_setzero_pd(), firstB = _mm256_setzero_pd(), secondA = _mm256_setzero_pd(), secondB = _mm256_setzero_pd();
+        int32_t k = 0;
+
+        VELDT_UNROLL
+        for (; k + 2 <= length; k += 2)
+        {
+            const auto wa = _mm256_broadcast_pd ((const __m128d*) (windowA + k));
+            const auto wb = _mm256_broadcast_pd ((const __m128d*) (windowB + k));
+            const auto t01 = _mm256_load_pd (taps + k * phases);
+            firstA = _mm256_add_pd (firstA, _mm256_mul_pd (t01, wa));
+            firstB = _mm256_add_pd (firstB, _mm256_mul_pd (t01, wb));
+
+            if constexpr (phases > 2)
+            {
+                const auto t23 = _mm256_load_pd (taps + k * phases + 4);
+                secondA = _mm256_add_pd (secondA, _mm256_mul_pd (t23, wa));
+                secondB = _mm256_add_pd (secondB, _mm256_mul_pd (t23, wb));
+            }
+        }
+
+        // even + odd of each phase, channel A and B side by side
+        const auto first = _mm256_hadd_pd (firstA, firstB);
+        out[0] = _mm256_castpd256_pd128 (first);
+        out[1] = _mm256_extractf128_pd (first, 1);
+
+        if constexpr (phases > 2)
+        {
+            const auto second = _mm256_hadd_pd (secondA, secondB);
+            out[2] = _mm256_castpd256_pd128 (second);
+            out[3] = _mm256_extractf128_pd (second, 1);
+        }
+
+        for (; k < length; ++k)
+            for (int32_t p = 0; p < phases; ++p)
+                out[p] = out[p] + ChannelPair (taps[polyphaseTapIndex (phases, p, k)]) * ChannelPair (windowA[k], windowB[k]);
+
+        return;
+    }
+#endif
+    double a[phases], b[phases];
+    firSums<phases> (taps, windowA, length, a);
+
+    if (windowB != windowA)
+        firSums<phases> (taps, windowB, length, b);
+    else
+        std::copy (a, a + phases, b);
+
+    for (int32_t p = 0; p < phases; ++p)
+        out[p] = ChannelPair (a[p], b[p]);
 }
 
 } // namespace VELDT_ISA

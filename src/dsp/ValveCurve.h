@@ -52,14 +52,14 @@ extern const ValveCurve outputStageCurve;
     interpolation. point + step x f is exactly lookupCurve's result. */
 struct ValveCurveSegments
 {
-    double scale = 0.0;
+    alignas (16) double scale[2] {}; // the curve's scale, once per lane of a channel pair
     alignas (16) double segments[ValveCurve::numPoints][2] {}; // point, step to the next point
 };
 
 constexpr ValveCurveSegments makeSegments (const ValveCurve& curve) noexcept
 {
     ValveCurveSegments s;
-    s.scale = curve.scale;
+    s.scale[0] = s.scale[1] = curve.scale;
 
     for (int32_t i = 0; i < ValveCurve::numPoints; ++i)
     {

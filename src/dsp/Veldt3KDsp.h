@@ -84,6 +84,12 @@ public:
         down: it reaches the switch point or the end of the window. */
     bool switchEventDue (int32_t channel) const noexcept;
 
+    /** The smoothed window value below which a channel's window is idle:
+        advanceSwitchWindow then does nothing. */
+    static constexpr double switchIdleThreshold = 0.05;
+
+    bool switchWindowActive (int32_t channel) const noexcept { return smoothed[TargetIndex::switchWindow + channel] > switchIdleThreshold; }
+
     /** Designs the passive network behind the Input control as a
         state-variable filter (targets inputG to inputLowPass). */
     void updateInputNetwork (float value);

@@ -163,6 +163,9 @@ struct ChainConstants
     {
     }
 
+    // The fixed gains of the oversampled stages, ready for V.
+    V lineSource { lineSourceGain }, micSource { micSourceGain }, stage2 { stage2Gain }, outputSupply { outputStageSupply }, outputStage { outputStageGain };
+
     Transformer<V> inputTransformer, outputTransformer;
     V inputTransformerGain;
     Biquad<V> postStage2HighPass, preStage3HighPass, postStage3HighPass, postOutputHighPass;
@@ -253,6 +256,7 @@ struct Chunk
     double input[chunkLength][maxChannels] {}; // finite host samples
     SampleControls controls[chunkLength];
     V subSamples[chunkLength * maxOversampling]; // of the pair being run
+    V stage1Out[chunkLength * maxOversampling];
     double wet[chunkLength][maxChannels] {};
 };
 
@@ -266,32 +270,99 @@ VELDT_INLINE V runInputStage (const ChainConstants& k, const SampleControls& c, 
     return ((polarised - transformed) * c.line + transformed) * V (inputGain);
 }
 
-/** One oversampled sub-sample through valve stage 1, the input network, valve
-    stage 2, the equaliser, valve stage 3 and the output stage. */
-VELDT_INLINE V runValveStages (const ChainConstants& k, const Selection& v, const SampleControls& c, PairState& s, V u) noexcept
+// The oversampled stages, in five groups; each keeps its own feedback paths.
+
+/** Valve stage 1 with its slow resting shift. */
+VELDT_INLINE V runStage1 (const ChainConstants& k, const Selection& v, PairState& s, V u) noexcept
 {
     const auto k1 = runValveStage (v.stage1Curve, v.trim, u - s.stage1Shift);
     s.stage1Shift = s.stage1Shift + ((v.stage1Rest - k1) * k.stage1ShiftFactor - s.stage1Shift) * k.stage1ShiftCoefficient;
+    return k1;
+}
 
-    const auto lineOut = runStateVariableFilter (c.network, s.lineNetwork, V (lineSourceGain) * u);
-    const auto micOut = runStateVariableFilter (c.network, s.micNetwork, k1 * V (micSourceGain));
+/** The input network fed by the line source (u) or by stage 1 (k1), then valve
+    stage 2 and its high-pass. */
+VELDT_INLINE V runNetworkAndStage2 (const ChainConstants& k, const Selection& v, const SampleControls& c, PairState& s, V u, V k1) noexcept
+{
+    const auto lineOut = runStateVariableFilter (c.network, s.lineNetwork, k.lineSource * u);
+    const auto micOut = runStateVariableFilter (c.network, s.micNetwork, k1 * k.micSource);
     const auto network = (lineOut - micOut) * c.line + micOut;
+    const auto k2 = (lookupCurve (v.stage2Curve, network) - v.stage2Centre) * v.trim * k.stage2;
+    return runFirstOrder (k.postStage2HighPass, s.postStage2HighPass, k2);
+}
 
-    const auto k2 = (lookupCurve (v.stage2Curve, network) - v.stage2Centre) * v.trim * V (stage2Gain);
+/** Bass, mid and treble, the output drive and the high-pass ahead of stage 3. */
+VELDT_INLINE V runEqualiser (const ChainConstants& k, const SampleControls& c, PairState& s, V x) noexcept
+{
+    x = runBiquad (c.bass, s.bass, x);
+    x = runBiquad (c.mid, s.mid, x);
+    x = runBiquad (c.treble, s.treble, x);
+    return runFirstOrder (k.preStage3HighPass, s.preStage3HighPass, x * c.drive);
+}
 
-    auto y = runFirstOrder (k.postStage2HighPass, s.postStage2HighPass, k2);
-    y = runBiquad (c.bass, s.bass, y);
-    y = runBiquad (c.mid, s.mid, y);
-    y = runBiquad (c.treble, s.treble, y);
-    const auto x3 = runFirstOrder (k.preStage3HighPass, s.preStage3HighPass, y * c.drive);
-
-    const auto k3 = runValveStage (v.stage3Curve, v.trim, x3 - s.stage3Feedback);
+/** Valve stage 3 with its feedback, and its high-pass. */
+VELDT_INLINE V runStage3 (const ChainConstants& k, const Selection& v, PairState& s, V x) noexcept
+{
+    const auto k3 = runValveStage (v.stage3Curve, v.trim, x - s.stage3Feedback);
     s.stage3Feedback = (v.stage3Rest - k3) * k.stage3FeedbackFactor;
-    const auto x4 = runFirstOrder (k.postStage3HighPass, s.postStage3HighPass, k3);
+    return runFirstOrder (k.postStage3HighPass, s.postStage3HighPass, k3);
+}
 
-    const auto k4 = runValveStage (outputStageSegments, v.trim, x4 - s.outputSag);
-    s.outputSag = s.outputSag + ((V (outputStageSupply) - k4) * k.sagFactor - s.outputSag) * k.sagCoefficient;
-    return runFirstOrder (k.postOutputHighPass, s.postOutputHighPass, k4 * V (outputStageGain)) * c.post;
+/** The output stage with its supply sag, its high-pass and the post gain. */
+VELDT_INLINE V runOutputValve (const ChainConstants& k, const Selection& v, const SampleControls& c, PairState& s, V x) noexcept
+{
+    const auto k4 = runValveStage (outputStageSegments, v.trim, x - s.outputSag);
+    s.outputSag = s.outputSag + ((k.outputSupply - k4) * k.sagFactor - s.outputSag) * k.sagCoefficient;
+    return runFirstOrder (k.postOutputHighPass, s.postOutputHighPass, k4 * k.outputStage) * c.post;
+}
+
+/** Step n of the pipeline below: group g works on sub-sample n - g, which
+    group g - 1 finished in the step before. Once the pipeline is full every
+    group has work; while it fills and drains only those whose sub-sample
+    exists run. */
+template <int32_t os, bool full>
+VELDT_INLINE void runPipelineStep (const ChainConstants& k, const Selection& v, Chunk& chunk, PairState& s, int32_t n) noexcept
+{
+    const auto count = chunk.length * os;
+    const auto inPipe = [count] (int32_t m)
+    { return full || (m >= 0 && m < count); };
+    const auto controls = [&chunk] (int32_t m) -> const SampleControls&
+    { return chunk.controls[(uint32_t) m / (uint32_t) os]; };
+    auto* x = chunk.subSamples;
+    auto* k1 = chunk.stage1Out;
+
+    if (inPipe (n))
+        k1[n] = runStage1 (k, v, s, x[n]);
+    if (inPipe (n - 1))
+        x[n - 1] = runNetworkAndStage2 (k, v, controls (n - 1), s, x[n - 1], k1[n - 1]);
+    if (inPipe (n - 2))
+        x[n - 2] = runEqualiser (k, controls (n - 2), s, x[n - 2]);
+    if (inPipe (n - 3))
+        x[n - 3] = runStage3 (k, v, s, x[n - 3]);
+    if (inPipe (n - 4))
+        x[n - 4] = runOutputValve (k, v, controls (n - 4), s, x[n - 4]);
+}
+
+/** The chunk's sub-samples through the oversampled stages, in place, as a
+    software pipeline of the five groups above. Every group still sees its
+    input in order, so the result is that of going sub-sample by sub-sample,
+    but the five feedback loops (three of them around a curve lookup) run side
+    by side instead of waiting for each other. */
+template <int32_t os>
+VELDT_INLINE void runValveStages (const ChainConstants& k, const Selection& v, Chunk& chunk, PairState& s) noexcept
+{
+    constexpr int32_t depth = 5;
+    const auto count = chunk.length * os;
+    int32_t n = 0;
+
+    for (; n < std::min (depth - 1, count); ++n)
+        runPipelineStep<os, false> (k, v, chunk, s, n);
+
+    for (; n < count; ++n)
+        runPipelineStep<os, true> (k, v, chunk, s, n);
+
+    for (; n < count + depth - 1; ++n)
+        runPipelineStep<os, false> (k, v, chunk, s, n);
 }
 
 /** Base rate, out: Line or Mic voicing, then the output transformer (without its gain). */
@@ -315,16 +386,7 @@ VELDT_INLINE void upsamplePair (Veldt3KDsp& dsp, int32_t a, int32_t b, V in, V* 
     if (b != a)
         history.push (b, in.lane1());
 
-    double outA[phases], outB[phases];
-    firSums<phases> (dsp.upsamplerWindowTaps, history.window (a), Veldt3KDsp::firTapsPerPhase, outA);
-
-    if (b != a)
-        firSums<phases> (dsp.upsamplerWindowTaps, history.window (b), Veldt3KDsp::firTapsPerPhase, outB);
-    else
-        std::copy (outA, outA + phases, outB);
-
-    for (int32_t j = 0; j < phases; ++j)
-        subSamples[j] = V (outA[j], outB[j]);
+    firSumsOfPair<phases> (dsp.upsamplerWindowTaps, history.window (a), history.window (b), Veldt3KDsp::firTapsPerPhase, subSamples);
 }
 
 /** The decimation step of channels a and b: the base-rate sample, summed
@@ -334,8 +396,9 @@ template <int32_t phases>
 VELDT_INLINE V downsamplePair (Veldt3KDsp& dsp, int32_t a, int32_t b, const V* subSamples) noexcept
 {
     auto& history = *dsp.downsamplerHistory;
-    const auto da = firSum (dsp.downsamplerWindowTaps, history.window (a), history.length);
-    const auto db = b != a ? firSum (dsp.downsamplerWindowTaps, history.window (b), history.length) : da;
+    constexpr auto length = 32 * phases + 1; // the history's length
+    const auto da = firSum (dsp.downsamplerWindowTaps, history.window (a), length);
+    const auto db = b != a ? firSum (dsp.downsamplerWindowTaps, history.window (b), length) : da;
 
     for (int32_t j = 0; j < phases; ++j)
     {
@@ -360,9 +423,7 @@ VELDT_INLINE void runPair (Veldt3KDsp& dsp, const ChainConstants& k, const Selec
         upsamplePair<os> (dsp, a, b, in, chunk.subSamples + i * os);
     }
 
-    for (int32_t i = 0; i < chunk.length; ++i)
-        for (int32_t j = 0; j < os; ++j)
-            chunk.subSamples[i * os + j] = runValveStages (k, selection, chunk.controls[i], s, chunk.subSamples[i * os + j]);
+    runValveStages<os> (k, selection, chunk, s);
 
     for (int32_t i = 0; i < chunk.length; ++i)
     {
@@ -397,15 +458,23 @@ VELDT_INLINE int32_t runControlTimeline (Veldt3KDsp& dsp, Chunk& chunk, int32_t 
         readControls (dsp, chunk.controls[i]);
 
         bool last = i + 1 == maxLength;
+        bool anyActive = false; // an idle channel's step does nothing
 
-        for (int32_t c = 0; c < numChannels && ! last; ++c)
-            last = dsp.switchEventDue (c);
+        for (int32_t c = 0; c < numChannels; ++c)
+        {
+            if (dsp.switchWindowActive (c))
+            {
+                anyActive = true;
+                last = last || dsp.switchEventDue (c);
+            }
+        }
 
         if (last)
             return i + 1;
 
-        for (int32_t c = 0; c < numChannels; ++c)
-            dsp.advanceSwitchWindow (c);
+        if (anyActive)
+            for (int32_t c = 0; c < numChannels; ++c)
+                dsp.advanceSwitchWindow (c);
     }
 
     return maxLength;

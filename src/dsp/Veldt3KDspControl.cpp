@@ -16,7 +16,6 @@ inline double decibelsToGain (double dB) { return std::pow (10.0, dB / 20.0); }
 
 constexpr double switchWindowSeconds = 0.4; // whole muted switch-over
 constexpr double switchTailSeconds = 0.1; // from the switch point to the end of the window
-constexpr double switchIdleThreshold = 0.05; // smoothed window value below which a channel's window is idle
 
 // Input network parts
 constexpr double inputPotOhms = 250000.0;
@@ -260,7 +259,7 @@ void Veldt3KDsp::setParameter (int32_t index, float value)
 
 void Veldt3KDsp::advanceSwitchWindow (int32_t c)
 {
-    if (! (smoothed[TargetIndex::switchWindow + c] > switchIdleThreshold))
+    if (! switchWindowActive (c))
         return;
 
     --switchCounters[c];
@@ -284,7 +283,7 @@ void Veldt3KDsp::advanceSwitchWindow (int32_t c)
 
 bool Veldt3KDsp::switchEventDue (int32_t c) const noexcept
 {
-    if (! (smoothed[TargetIndex::switchWindow + c] > switchIdleThreshold))
+    if (! switchWindowActive (c))
         return false;
 
     const auto counter = switchCounters[c] - 1;
