@@ -16,7 +16,8 @@ namespace QVL
     oversampled by 4, 2 or 1 and mixed against the 32-sample dry path.
 
     Control and switch-over live in Veldt3KDspControl.cpp, preparation in
-    Veldt3KDspPrepare.cpp and the sample loop in Veldt3KDspProcess.cpp. Fields
+    Veldt3KDspPrepare.cpp and the sample loop in Veldt3KDspChain.h, built by
+    Veldt3KDspProcess.cpp and, for AVX2, Veldt3KDspProcessAvx2.cpp. Fields
     are public so tests can look at the model's state directly.
 */
 class Veldt3KDsp : public BaseDsp
