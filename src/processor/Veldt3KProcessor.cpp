@@ -10,13 +10,13 @@ namespace QVL
 Veldt3KProcessor::Veldt3KProcessor()
 {
     dsp = new Veldt3KDsp();
-    createParameters();
+    Veldt3KProcessor::createParameters();
 
     // Given only after every parameter is registered: the parameter state then
     // makes one "PARAM" child per parameter. "OK" is the stored state's root tag.
     parameters.state = juce::ValueTree ("OK");
 
-    createPresets();
+    Veldt3KProcessor::createPresets();
 }
 
 Veldt3KProcessor::~Veldt3KProcessor()

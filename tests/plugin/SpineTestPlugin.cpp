@@ -48,9 +48,9 @@ void DelayGainDsp::processBypassed (int32_t n, double* const* in, double* const*
 SpineTestProcessor::SpineTestProcessor()
 {
     dsp = new DelayGainDsp();
-    createParameters();
+    SpineTestProcessor::createParameters();
     parameters.state = juce::ValueTree ("OK");
-    createPresets();
+    SpineTestProcessor::createPresets();
 }
 
 SpineTestProcessor::~SpineTestProcessor()
