@@ -178,6 +178,7 @@ public:
     BiquadCoefficients meterLowPass;
     double meterState[4] {}; // x1, x2, y1, y2
     std::atomic<double> meterValue { 0.0 };
+    static_assert (std::atomic<double>::is_always_lock_free, "the audio thread must never take a lock for the meter");
 
     DelayBuffer* upsamplerHistory = nullptr;
     DelayBuffer* downsamplerHistory = nullptr;

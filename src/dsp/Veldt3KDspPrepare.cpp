@@ -26,8 +26,6 @@ constexpr double preStage3Corner = 13.774104683195592; // 1 / 0.0726
 constexpr double postStage3Corner = 45.45454545454546; // 1 / 0.022
 constexpr double postOutputCorner = 100.0;
 constexpr double transformerCorner = 3.330088212805181; // 0.53 Hz
-
-double decibelsToGain (double dB) { return std::pow (10.0, dB / 20.0); }
 } // namespace
 
 void Veldt3KDsp::designOversamplingFilters()
@@ -84,9 +82,11 @@ void Veldt3KDsp::designFixedFilters()
         setTargetFilter (targetIndex, c);
     };
 
-    designCut (TargetIndex::voicing700, FilterType::peak, 700.0, 0.05, decibelsToGain (12.0));
-    designCut (TargetIndex::voicing150, FilterType::peak, 150.0, 0.9, decibelsToGain (4.7));
-    designCut (TargetIndex::voicing26k, FilterType::highShelf, 26000.0, 0.8, decibelsToGain (10.0));
+    // The designed gains as the voicing was measured: 12 dB, 4.7 dB and 10 dB
+    // to the last digit (pow() lands one unit in the last place off for two).
+    designCut (TargetIndex::voicing700, FilterType::peak, 700.0, 0.05, 3.9810717055349727);
+    designCut (TargetIndex::voicing150, FilterType::peak, 150.0, 0.9, 1.7179083871575882);
+    designCut (TargetIndex::voicing26k, FilterType::highShelf, 26000.0, 0.8, 3.162277660168379);
 
     targets[TargetIndex::tubeTrim] = 1.0; // the valve type's trim comes at the next switch point
 
