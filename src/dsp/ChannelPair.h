@@ -4,6 +4,9 @@
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
+#if defined(__FMA__)
+#include <immintrin.h>
+#endif
 #define VELDT_HAS_SSE2 1
 #else
 #define VELDT_HAS_SSE2 0
@@ -74,6 +77,26 @@ struct ChannelPair
         // maxpd returns its second operand when either is not-a-number
         return _mm_min_pd (_mm_max_pd (x.v, _mm_set1_pd (lo)), _mm_set1_pd (hi));
     }
+
+    /** a x b + c, in one rounding where the build has fused multiply-adds. */
+    friend ChannelPair mulAdd (ChannelPair a, ChannelPair b, ChannelPair c) noexcept
+    {
+#if defined(__FMA__)
+        return _mm_fmadd_pd (a.v, b.v, c.v);
+#else
+        return _mm_add_pd (_mm_mul_pd (a.v, b.v), c.v);
+#endif
+    }
+
+    /** c - a x b, likewise. */
+    friend ChannelPair negMulAdd (ChannelPair a, ChannelPair b, ChannelPair c) noexcept
+    {
+#if defined(__FMA__)
+        return _mm_fnmadd_pd (a.v, b.v, c.v);
+#else
+        return _mm_sub_pd (c.v, _mm_mul_pd (a.v, b.v));
+#endif
+    }
 #else
     double a = 0.0, b = 0.0;
 
@@ -102,6 +125,9 @@ struct ChannelPair
         { return t > hi ? hi : (t >= lo ? t : lo); };
         return { clamp (x.a), clamp (x.b) };
     }
+
+    friend ChannelPair mulAdd (ChannelPair a, ChannelPair b, ChannelPair c) noexcept { return a * b + c; }
+    friend ChannelPair negMulAdd (ChannelPair a, ChannelPair b, ChannelPair c) noexcept { return c - a * b; }
 #endif
 
     ChannelPair& operator+= (ChannelPair x) noexcept

@@ -20,6 +20,17 @@ inline namespace VELDT_ISA
 // V that is either a double or a ChannelPair (two channels side by side). Each
 // keeps its state in the caller's variables.
 
+/** The scalar forms of ChannelPair's mulAdd and negMulAdd, for V = double. */
+VELDT_INLINE double mulAdd (double a, double b, double c) noexcept
+{
+    return a * b + c;
+}
+
+VELDT_INLINE double negMulAdd (double a, double b, double c) noexcept
+{
+    return c - a * b;
+}
+
 /** A coefficient record whose values are ready for V. */
 template <typename V>
 struct Biquad
@@ -33,13 +44,14 @@ VELDT_INLINE Biquad<V> makeBiquad (const BiquadCoefficients& c) noexcept
     return { V (c.b0), V (c.b1), V (c.a1), V (c.b2), V (c.a2) };
 }
 
-/** A biquad in transposed direct form II: y = b0 v + z1. */
+/** A biquad in transposed direct form II: y = b0 v + z1. The output's terms
+    come last, so the recursion waits on one multiply-add per state. */
 template <typename V>
 VELDT_INLINE V runBiquad (const Biquad<V>& c, V (&z)[2], V v) noexcept
 {
-    const auto y = c.b0 * v + z[0];
-    z[0] = c.b1 * v - c.a1 * y + z[1];
-    z[1] = c.b2 * v - c.a2 * y;
+    const auto y = mulAdd (c.b0, v, z[0]);
+    z[0] = negMulAdd (c.a1, y, mulAdd (c.b1, v, z[1]));
+    z[1] = negMulAdd (c.a2, y, c.b2 * v);
     return y;
 }
 
@@ -47,8 +59,8 @@ VELDT_INLINE V runBiquad (const Biquad<V>& c, V (&z)[2], V v) noexcept
 template <typename V>
 VELDT_INLINE V runFirstOrder (const Biquad<V>& c, V (&z)[2], V v) noexcept
 {
-    const auto y = c.b0 * v + z[0];
-    z[0] = c.b1 * v - c.a1 * y;
+    const auto y = mulAdd (c.b0, v, z[0]);
+    z[0] = negMulAdd (c.a1, y, c.b1 * v);
     return y;
 }
 
@@ -76,12 +88,12 @@ struct StateVariableCoefficients
 template <typename V>
 VELDT_INLINE V runStateVariableFilter (const StateVariableCoefficients<V>& k, V (&s)[2], V e) noexcept
 {
-    const auto hp = (e - k.feedback * s[0] - s[1]) * k.inverseDenominator;
-    const auto bp = k.gain * hp + s[0];
-    const auto lp = k.gain * bp + s[1];
-    s[0] = s[0] + k.twoGain * hp;
-    s[1] = s[1] + k.twoGain * bp;
-    return k.highPass * hp + k.bandPass * bp + k.lowPass * lp;
+    const auto hp = negMulAdd (k.feedback, s[0], e - s[1]) * k.inverseDenominator;
+    const auto bp = mulAdd (k.gain, hp, s[0]);
+    const auto lp = mulAdd (k.gain, bp, s[1]);
+    s[0] = mulAdd (k.twoGain, hp, s[0]);
+    s[1] = mulAdd (k.twoGain, bp, s[1]);
+    return mulAdd (k.highPass, hp, mulAdd (k.bandPass, bp, k.lowPass * lp));
 }
 
 /** Constants of one transformer side. */
@@ -101,10 +113,10 @@ VELDT_INLINE V runTransformer (const Transformer<V>& t, V& flux, V& state, V dri
 {
     const auto m2 = flux * flux;
     const auto m4 = m2 * m2;
-    const auto v = (V (1.0) - m4 * m4) * drive;
-    const auto o = t.highPass.b0 * v + state;
-    state = t.highPass.b1 * v - t.highPass.a1 * o;
-    flux = clampLanes (flux + o * t.fluxStep - t.fluxLeak * flux, -1.0, 1.0);
+    const auto v = negMulAdd (m4, m4, V (1.0)) * drive;
+    const auto o = mulAdd (t.highPass.b0, v, state);
+    state = negMulAdd (t.highPass.a1, o, t.highPass.b1 * v);
+    flux = clampLanes (mulAdd (o, t.fluxStep, negMulAdd (t.fluxLeak, flux, flux)), -1.0, 1.0);
     return o;
 }
 
@@ -133,18 +145,61 @@ VELDT_INLINE ChannelPair lookupCurve (const ValveCurveSegments& curve, ChannelPa
     return point + step * f;
 }
 
-/** A valve stage's output for its input measured from its resting shift. */
-template <typename V>
-VELDT_INLINE V runValveStage (const ValveCurveSegments& curve, V trim, V v) noexcept
+/** The curve read at position p, in points (0..2047 across the curve's input
+    range) but not yet limited to them: lookupCurve's interpolation for callers
+    that fold the scaling to points into their own multiply-adds. */
+VELDT_INLINE ChannelPair lookupCurveAtPosition (const ValveCurveSegments& curve, ChannelPair p) noexcept
 {
-    return trim * lookupCurve (curve, v);
+    p = clampLanes (p, 0.0, 2047.0);
+#if VELDT_HAS_SSE2
+    const auto index = _mm_cvttpd_epi32 (p.v);
+    const auto i0 = _mm_cvtsi128_si32 (index);
+    const auto i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 1));
+#if defined(__AVX__)
+    const auto f = p - ChannelPair (_mm_round_pd (p.v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)); // beside the conversion, not after it
+#else
+    const auto f = p - ChannelPair (_mm_cvtepi32_pd (index));
+#endif
+    const auto s0 = _mm_load_pd (curve.segments[i0]);
+    const auto s1 = _mm_load_pd (curve.segments[i1]);
+    const ChannelPair point (_mm_unpacklo_pd (s0, s1)), step (_mm_unpackhi_pd (s0, s1));
+#else
+    const auto i0 = (int32_t) p.lane0();
+    const auto i1 = (int32_t) p.lane1();
+    const auto f = p - ChannelPair ((double) i0, (double) i1);
+    const ChannelPair point (curve.segments[i0][0], curve.segments[i1][0]), step (curve.segments[i0][1], curve.segments[i1][1]);
+#endif
+    return mulAdd (step, f, point);
 }
+
+#if VELDT_HAS_SSE2
+/** a x b + c for the FIR sums, fused where the build has FMA. */
+VELDT_INLINE __m128d mulAdd (__m128d a, __m128d b, __m128d c) noexcept
+{
+#if defined(__FMA__)
+    return _mm_fmadd_pd (a, b, c);
+#else
+    return _mm_add_pd (_mm_mul_pd (a, b), c);
+#endif
+}
+#endif
+
+#if defined(__AVX__)
+VELDT_INLINE __m256d mulAdd (__m256d a, __m256d b, __m256d c) noexcept
+{
+#if defined(__FMA__)
+    return _mm256_fmadd_pd (a, b, c);
+#else
+    return _mm256_add_pd (_mm256_mul_pd (a, b), c);
+#endif
+}
+#endif
 
 /** Sum of taps[k] x window[k]: an FIR over a history window, oldest first.
     taps must be 32-byte aligned. Eight partial sums keep the multiply-adds
     independent; the result differs from a plain left-to-right sum only by
-    rounding, and is the same with or without AVX (the wide registers hold the
-    same eight partial sums). */
+    rounding (the wide registers hold the same eight partial sums, fused where
+    the build has FMA). */
 VELDT_INLINE double firSum (const double* taps, const double* window, int32_t length) noexcept
 {
     int32_t k = 0;
@@ -156,8 +211,8 @@ VELDT_INLINE double firSum (const double* taps, const double* window, int32_t le
     VELDT_UNROLL
     for (; k + 8 <= length; k += 8)
     {
-        low = _mm256_add_pd (low, _mm256_mul_pd (_mm256_load_pd (taps + k), _mm256_loadu_pd (window + k)));
-        high = _mm256_add_pd (high, _mm256_mul_pd (_mm256_load_pd (taps + k + 4), _mm256_loadu_pd (window + k + 4)));
+        low = mulAdd (_mm256_load_pd (taps + k), _mm256_loadu_pd (window + k), low);
+        high = mulAdd (_mm256_load_pd (taps + k + 4), _mm256_loadu_pd (window + k + 4), high);
     }
 
     s0 = _mm256_castpd256_pd128 (low);
@@ -170,15 +225,15 @@ VELDT_INLINE double firSum (const double* taps, const double* window, int32_t le
     VELDT_UNROLL
     for (; k + 8 <= length; k += 8)
     {
-        s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_load_pd (taps + k), _mm_loadu_pd (window + k)));
-        s1 = _mm_add_pd (s1, _mm_mul_pd (_mm_load_pd (taps + k + 2), _mm_loadu_pd (window + k + 2)));
-        s2 = _mm_add_pd (s2, _mm_mul_pd (_mm_load_pd (taps + k + 4), _mm_loadu_pd (window + k + 4)));
-        s3 = _mm_add_pd (s3, _mm_mul_pd (_mm_load_pd (taps + k + 6), _mm_loadu_pd (window + k + 6)));
+        s0 = mulAdd (_mm_load_pd (taps + k), _mm_loadu_pd (window + k), s0);
+        s1 = mulAdd (_mm_load_pd (taps + k + 2), _mm_loadu_pd (window + k + 2), s1);
+        s2 = mulAdd (_mm_load_pd (taps + k + 4), _mm_loadu_pd (window + k + 4), s2);
+        s3 = mulAdd (_mm_load_pd (taps + k + 6), _mm_loadu_pd (window + k + 6), s3);
     }
 #endif
 
     for (; k + 2 <= length; k += 2)
-        s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_load_pd (taps + k), _mm_loadu_pd (window + k)));
+        s0 = mulAdd (_mm_load_pd (taps + k), _mm_loadu_pd (window + k), s0);
 
     const auto pairs = _mm_add_pd (_mm_add_pd (s0, s1), _mm_add_pd (s2, s3));
     auto sum = _mm_cvtsd_f64 (_mm_add_sd (pairs, _mm_unpackhi_pd (pairs, pairs)));
@@ -227,10 +282,10 @@ VELDT_INLINE void firSums (const double* taps, const double* window, int32_t len
         {
             const auto w = _mm256_broadcast_pd ((const __m128d*) (window + k));
             const auto* t = taps + k * phases;
-            first = _mm256_add_pd (first, _mm256_mul_pd (_mm256_load_pd (t), w));
+            first = mulAdd (_mm256_load_pd (t), w, first);
 
             if constexpr (phases > 2)
-                second = _mm256_add_pd (second, _mm256_mul_pd (_mm256_load_pd (t + 4), w));
+                second = mulAdd (_mm256_load_pd (t + 4), w, second);
         }
 
         sums[0] = _mm256_castpd256_pd128 (first);
@@ -245,7 +300,7 @@ VELDT_INLINE void firSums (const double* taps, const double* window, int32_t len
         const auto w = _mm_loadu_pd (window + k);
 
         for (int32_t p = 0; p < phases; ++p)
-            sums[p] = _mm_add_pd (sums[p], _mm_mul_pd (_mm_load_pd (taps + k * phases + 2 * p), w));
+            sums[p] = mulAdd (_mm_load_pd (taps + k * phases + 2 * p), w, sums[p]);
     }
 
     for (int32_t p = 0; p < phases; ++p)
@@ -290,14 +345,14 @@ VELDT_INLINE void firSumsOfPair (const double* taps, const double* windowA, cons
             const auto wa = _mm256_broadcast_pd ((const __m128d*) (windowA + k));
             const auto wb = _mm256_broadcast_pd ((const __m128d*) (windowB + k));
             const auto t01 = _mm256_load_pd (taps + k * phases);
-            firstA = _mm256_add_pd (firstA, _mm256_mul_pd (t01, wa));
-            firstB = _mm256_add_pd (firstB, _mm256_mul_pd (t01, wb));
+            firstA = mulAdd (t01, wa, firstA);
+            firstB = mulAdd (t01, wb, firstB);
 
             if constexpr (phases > 2)
             {
                 const auto t23 = _mm256_load_pd (taps + k * phases + 4);
-                secondA = _mm256_add_pd (secondA, _mm256_mul_pd (t23, wa));
-                secondB = _mm256_add_pd (secondB, _mm256_mul_pd (t23, wb));
+                secondA = mulAdd (t23, wa, secondA);
+                secondB = mulAdd (t23, wb, secondB);
             }
         }
 

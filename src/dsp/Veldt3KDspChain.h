@@ -123,25 +123,57 @@ VELDT_INLINE void readControls (const Veldt3KDsp& dsp, SampleControls& c) noexce
     c.power = s[T::power];
 }
 
+/** A valve stage inside a loop whose state follows the stage's curve value c,
+    state' = keep x state + target + fromCurve x c, with the loop's factors and
+    the trim folded in; the stage sees its input minus the state. Both the
+    curve position and the update are multiply-adds on the state, which keeps
+    the loop short. */
+struct ValveLoop
+{
+    ValveLoop (const ValveCurveSegments& c, double trim, double coefficient, double factor, double rest) noexcept
+        : curve (c),
+          points (2047.0 * c.scale[0]),
+          minusPoints (-2047.0 * c.scale[0]),
+          keep (1.0 - coefficient),
+          target (coefficient * factor * rest),
+          fromCurve (-coefficient * factor * trim)
+    {
+    }
+
+    /** The curve value at input x minus state. */
+    VELDT_INLINE V read (V state, V x) const noexcept
+    {
+        return lookupCurveAtPosition (curve, mulAdd (state, minusPoints, mulAdd (x, points, V (1023.5))));
+    }
+
+    const ValveCurveSegments& curve;
+    V points, minusPoints; // volts to curve points
+    V keep, target, fromCurve;
+};
+
 /** What the switch point selects: the valve curves, operating points and
     trim. They change only at a switch point, so they hold for a whole chunk. */
 struct Selection
 {
     explicit Selection (const Veldt3KDsp& dsp) noexcept
-        : stage1Curve (valveCurveSegments[(std::size_t) (dsp.appliedTube + dsp.appliedBias)]),
-          stage2Curve (valveCurveSegments[(std::size_t) (6 + dsp.appliedTube + dsp.appliedBias)]),
-          stage3Curve (valveCurveSegments[(std::size_t) (12 + dsp.appliedTube + dsp.appliedBias)]),
+        : stage2Curve (valveCurveSegments[(std::size_t) (6 + dsp.appliedTube + dsp.appliedBias)]),
           trim (dsp.targets[T::tubeTrim]), // switched with the curves, never glided
-          stage1Rest (stage1OperatingPoint[dsp.appliedBias]),
-          stage3Rest (stage3OperatingPoint[dsp.appliedBias]),
-          stage2Centre (lookupCurve (stage2Curve, V (0.0)))
+          outputTrim (dsp.targets[T::tubeTrim] * outputStageGain),
+          stage2Points (2047.0 * stage2Curve.scale[0]),
+          stage2Gain (dsp.targets[T::tubeTrim] * Chain::stage2Gain),
+          stage2Offset (-lookupCurve (stage2Curve, V (0.0)).lane0() * dsp.targets[T::tubeTrim] * Chain::stage2Gain),
+          stage1 (valveCurveSegments[(std::size_t) (dsp.appliedTube + dsp.appliedBias)], dsp.targets[T::tubeTrim], dsp.stage1ShiftCoefficient, dsp.stage1ShiftFactor, stage1OperatingPoint[dsp.appliedBias]),
+          stage3 (valveCurveSegments[(std::size_t) (12 + dsp.appliedTube + dsp.appliedBias)], dsp.targets[T::tubeTrim], 1.0, dsp.stage3FeedbackFactor, stage3OperatingPoint[dsp.appliedBias]),
+          output (outputStageSegments, dsp.targets[T::tubeTrim], dsp.sagCoefficient, dsp.sagFactor, outputStageSupply)
     {
     }
 
-    const ValveCurveSegments& stage1Curve;
     const ValveCurveSegments& stage2Curve;
-    const ValveCurveSegments& stage3Curve;
-    V trim, stage1Rest, stage3Rest, stage2Centre;
+    V trim, outputTrim;
+    V stage2Points, stage2Gain, stage2Offset; // volts to curve points; the gain and centre with the trim folded in
+    ValveLoop stage1; // the slow resting shift
+    ValveLoop stage3; // the feedback, which keeps nothing of itself
+    ValveLoop output; // the supply sag
 };
 
 /** Constants of the chain that only prepare changes. */
@@ -154,22 +186,16 @@ struct ChainConstants
           postStage2HighPass (makeBiquad<V> (dsp.postStage2HighPass)),
           preStage3HighPass (makeBiquad<V> (dsp.preStage3HighPass)),
           postStage3HighPass (makeBiquad<V> (dsp.postStage3HighPass)),
-          postOutputHighPass (makeBiquad<V> (dsp.postOutputHighPass)),
-          stage1ShiftFactor (dsp.stage1ShiftFactor),
-          stage1ShiftCoefficient (dsp.stage1ShiftCoefficient),
-          stage3FeedbackFactor (dsp.stage3FeedbackFactor),
-          sagFactor (dsp.sagFactor),
-          sagCoefficient (dsp.sagCoefficient)
+          postOutputHighPass (makeBiquad<V> (dsp.postOutputHighPass))
     {
     }
 
     // The fixed gains of the oversampled stages, ready for V.
-    V lineSource { lineSourceGain }, micSource { micSourceGain }, stage2 { stage2Gain }, outputSupply { outputStageSupply }, outputStage { outputStageGain };
+    V lineSource { lineSourceGain }, micSource { micSourceGain };
 
     Transformer<V> inputTransformer, outputTransformer;
     V inputTransformerGain;
     Biquad<V> postStage2HighPass, preStage3HighPass, postStage3HighPass, postOutputHighPass;
-    V stage1ShiftFactor, stage1ShiftCoefficient, stage3FeedbackFactor, sagFactor, sagCoefficient;
 };
 
 /** The circuit state of two channels, held in registers while a block runs. */
@@ -273,11 +299,11 @@ VELDT_INLINE V runInputStage (const ChainConstants& k, const SampleControls& c, 
 // The oversampled stages, in five groups; each keeps its own feedback paths.
 
 /** Valve stage 1 with its slow resting shift. */
-VELDT_INLINE V runStage1 (const ChainConstants& k, const Selection& v, PairState& s, V u) noexcept
+VELDT_INLINE V runStage1 (const Selection& v, PairState& s, V u) noexcept
 {
-    const auto k1 = runValveStage (v.stage1Curve, v.trim, u - s.stage1Shift);
-    s.stage1Shift = s.stage1Shift + ((v.stage1Rest - k1) * k.stage1ShiftFactor - s.stage1Shift) * k.stage1ShiftCoefficient;
-    return k1;
+    const auto curve = v.stage1.read (s.stage1Shift, u);
+    s.stage1Shift = mulAdd (curve, v.stage1.fromCurve, mulAdd (s.stage1Shift, v.stage1.keep, v.stage1.target));
+    return v.trim * curve;
 }
 
 /** The input network fed by the line source (u) or by stage 1 (k1), then valve
@@ -286,8 +312,8 @@ VELDT_INLINE V runNetworkAndStage2 (const ChainConstants& k, const Selection& v,
 {
     const auto lineOut = runStateVariableFilter (c.network, s.lineNetwork, k.lineSource * u);
     const auto micOut = runStateVariableFilter (c.network, s.micNetwork, k1 * k.micSource);
-    const auto network = (lineOut - micOut) * c.line + micOut;
-    const auto k2 = (lookupCurve (v.stage2Curve, network) - v.stage2Centre) * v.trim * k.stage2;
+    const auto network = mulAdd (lineOut - micOut, c.line, micOut);
+    const auto k2 = mulAdd (lookupCurveAtPosition (v.stage2Curve, mulAdd (network, v.stage2Points, V (1023.5))), v.stage2Gain, v.stage2Offset);
     return runFirstOrder (k.postStage2HighPass, s.postStage2HighPass, k2);
 }
 
@@ -303,17 +329,17 @@ VELDT_INLINE V runEqualiser (const ChainConstants& k, const SampleControls& c, P
 /** Valve stage 3 with its feedback, and its high-pass. */
 VELDT_INLINE V runStage3 (const ChainConstants& k, const Selection& v, PairState& s, V x) noexcept
 {
-    const auto k3 = runValveStage (v.stage3Curve, v.trim, x - s.stage3Feedback);
-    s.stage3Feedback = (v.stage3Rest - k3) * k.stage3FeedbackFactor;
-    return runFirstOrder (k.postStage3HighPass, s.postStage3HighPass, k3);
+    const auto curve = v.stage3.read (s.stage3Feedback, x);
+    s.stage3Feedback = mulAdd (curve, v.stage3.fromCurve, v.stage3.target);
+    return runFirstOrder (k.postStage3HighPass, s.postStage3HighPass, v.trim * curve);
 }
 
 /** The output stage with its supply sag, its high-pass and the post gain. */
 VELDT_INLINE V runOutputValve (const ChainConstants& k, const Selection& v, const SampleControls& c, PairState& s, V x) noexcept
 {
-    const auto k4 = runValveStage (outputStageSegments, v.trim, x - s.outputSag);
-    s.outputSag = s.outputSag + ((k.outputSupply - k4) * k.sagFactor - s.outputSag) * k.sagCoefficient;
-    return runFirstOrder (k.postOutputHighPass, s.postOutputHighPass, k4 * k.outputStage) * c.post;
+    const auto curve = v.output.read (s.outputSag, x);
+    s.outputSag = mulAdd (curve, v.output.fromCurve, mulAdd (s.outputSag, v.output.keep, v.output.target));
+    return runFirstOrder (k.postOutputHighPass, s.postOutputHighPass, v.outputTrim * curve) * c.post;
 }
 
 /** Step n of the pipeline below: group g works on sub-sample n - g, which
@@ -332,7 +358,7 @@ VELDT_INLINE void runPipelineStep (const ChainConstants& k, const Selection& v, 
     auto* k1 = chunk.stage1Out;
 
     if (inPipe (n))
-        k1[n] = runStage1 (k, v, s, x[n]);
+        k1[n] = runStage1 (v, s, x[n]);
     if (inPipe (n - 1))
         x[n - 1] = runNetworkAndStage2 (k, v, controls (n - 1), s, x[n - 1], k1[n - 1]);
     if (inPipe (n - 2))

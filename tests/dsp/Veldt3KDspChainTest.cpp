@@ -383,31 +383,49 @@ TEST (Veldt3KDspChainTest, BlockSizeAndInstructionSetLeaveTheResultUnchanged)
     if (! avx2)
         std::cout << "[ note     ] no AVX2 here: only the baseline build is compared\n";
 
+    // Within a build the result is the same bit for bit whatever the blocks;
+    // the AVX2 build fuses multiply-adds, so across builds it agrees to rounding.
+    const auto close = [] (double a, double b)
+    { return std::abs (a - b) <= std::max (1e-12, 1e-9 * std::abs (b)); };
+
     for (const auto& c : { Case { 44100.0, 2 }, Case { 48000.0, 3 }, Case { 96000.0, 1 }, Case { 192000.0, 2 } })
     {
-        const auto reference = renderWithChanges (c.rate, c.channels, 512, false);
-        EXPECT_EQ (reference.states[reference.states.size() - 3], 4.0) << "the switch point ran";
+        Rendering reference[2];
 
-        for (const auto blockSize : { 1, 7, 64, 512, 2000 })
+        for (const bool wide : { false, true })
         {
-            for (const bool wide : { false, true })
-            {
-                if (wide && ! avx2)
-                    continue;
+            if (wide && ! avx2)
+                continue;
 
+            const auto& own = reference[wide] = renderWithChanges (c.rate, c.channels, 512, wide);
+            EXPECT_EQ (own.states[own.states.size() - 3], 4.0) << "the switch point ran";
+
+            for (const auto blockSize : { 1, 7, 64, 2000 })
+            {
                 const auto r = renderWithChanges (c.rate, c.channels, blockSize, wide);
 
                 for (int32_t ch = 0; ch < c.channels; ++ch)
                     for (size_t i = 0; i < r.outputs[(size_t) ch].size(); ++i)
-                        ASSERT_EQ (r.outputs[(size_t) ch][i], reference.outputs[(size_t) ch][i]) << c.rate << " Hz, channel " << ch << ", sample " << i << ", blocks of " << blockSize << (wide ? ", AVX2" : "");
+                        ASSERT_EQ (r.outputs[(size_t) ch][i], own.outputs[(size_t) ch][i]) << c.rate << " Hz, channel " << ch << ", sample " << i << ", blocks of " << blockSize << (wide ? ", AVX2" : "");
 
-                EXPECT_EQ (r.states, reference.states) << c.rate << " " << blockSize << " " << wide;
-
-                if (blockSize == 512)
-                {
-                    EXPECT_EQ (r.meter, reference.meter) << c.rate << " " << wide;
-                }
+                EXPECT_EQ (r.states, own.states) << c.rate << " " << blockSize << " " << wide;
             }
         }
+
+        if (! avx2)
+            continue;
+
+        const auto& base = reference[0];
+        const auto& wide = reference[1];
+
+        for (int32_t ch = 0; ch < c.channels; ++ch)
+            for (size_t i = 0; i < base.outputs[(size_t) ch].size(); ++i)
+                ASSERT_PRED2 (close, wide.outputs[(size_t) ch][i], base.outputs[(size_t) ch][i]) << c.rate << " Hz, channel " << ch << ", sample " << i;
+
+        for (size_t i = 0; i < base.states.size(); ++i)
+            EXPECT_PRED2 (close, wide.states[i], base.states[i]) << c.rate << " Hz, state " << i;
+
+        for (size_t i = 0; i < base.meter.size(); ++i)
+            EXPECT_NEAR (wide.meter[i], base.meter[i], 1e-9) << c.rate << " Hz, block " << i;
     }
 }
