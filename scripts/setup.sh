@@ -12,6 +12,7 @@ packages=(
     libsndfile1-dev
     googletest libgtest-dev libbenchmark-dev
     clang-format
+    xvfb fonts-texgyre
     zam-plugins
 )
 
