@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace QVL
+{
+
+class BaseEditor;
+
+/** The editor's settings menu and the holder of the user's three interface
+    preferences (knob mode, knob sensitivity, GUI size), which persist in a
+    per-user settings file. */
+class Menu
+{
+public:
+    /** Menu results; 1 to 11 are also the stored preference values. */
+    enum ItemId
+    {
+        linear = 1,
+        circular,
+        normal,
+        medium,
+        low,
+        sizeXS,
+        sizeS,
+        sizeM,
+        sizeL,
+        sizeXL,
+        sizeXXL,
+        checkForUpdates,
+        openManual,
+        about,
+        pluginInfo,
+        savePreset
+    };
+
+    explicit Menu (BaseEditor& owner);
+    virtual ~Menu();
+
+    /** Builds the pop-up menu and shows it at the mouse; returns at once. */
+    void show();
+    /** Runs the chosen item; 0 (dismissed) and unknown ids do nothing. */
+    void handleMenuResult (int result);
+
+    void setKnobMode (int id);
+    void setKnobSensitivity (int id);
+    void setGuiSize (int id);
+    void saveSettings();
+    void loadSettings();
+
+    void showPluginInfo();
+
+    BaseEditor& editor;
+    int knobMode = linear;
+    int knobSensitivity = normal;
+    int guiSize = sizeM;
+    juce::DynamicObject::Ptr settings;
+    juce::String settingsFile;
+
+protected:
+    void savePreset();
+    void writePresetFile (const juce::FileChooser& chooser);
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (Menu)
+};
+
+} // namespace QVL

@@ -1,0 +1,122 @@
+#include "EditorTestSupport.h"
+
+#include <cstdlib>
+
+namespace juce
+{
+// The message loop's single step on Linux; JUCE uses it for its own modal loops.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+juce::File& homeFolder()
+{
+    static juce::File folder;
+    return folder;
+}
+
+/** JUCE's GUI for the whole run, set up before the first test. */
+class GuiEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        // HOME first: JUCE resolves the special folders from it.
+        homeFolder() = juce::File::createTempFile ("veldt-editor-home");
+        homeFolder().createDirectory();
+        setenv ("HOME", homeFolder().getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", homeFolder().getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+
+    void TearDown() override
+    {
+        EditorTest::pumpMessages (20);
+        gui.reset();
+        homeFolder().deleteRecursively();
+    }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+};
+
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment (new GuiEnvironment());
+
+juce::ComponentPeer& peerOf (juce::Component& topLevel)
+{
+    auto* peer = topLevel.getPeer();
+    EXPECT_NE (peer, nullptr) << "mouse input needs the component on the desktop";
+    return *peer;
+}
+
+void sendMouse (juce::Component& topLevel, juce::Point<int> position, juce::ModifierKeys mods)
+{
+    static juce::int64 time = 1000;
+    time += 50; // apart enough that two presses never count as a double-click
+    juce::ModifierKeys::currentModifiers = mods;
+    peerOf (topLevel).handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), mods,
+                                        juce::MouseInputSource::defaultPressure,
+                                        juce::MouseInputSource::defaultOrientation, time);
+}
+} // namespace
+
+namespace EditorTest
+{
+void pumpMessages (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    do
+    {
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    } while (juce::Time::getMillisecondCounter() < end);
+}
+
+juce::File home() { return homeFolder(); }
+
+juce::File settingsFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quorvel/settings.json");
+}
+
+juce::Image render (juce::Component& component)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+void mouseMove (juce::Component& topLevel, juce::Point<int> position)
+{
+    sendMouse (topLevel, position, {});
+}
+
+void mouseDown (juce::Component& topLevel, juce::Point<int> position, juce::ModifierKeys buttons)
+{
+    sendMouse (topLevel, position, buttons);
+}
+
+void mouseDrag (juce::Component& topLevel, juce::Point<int> position, juce::ModifierKeys buttons)
+{
+    sendMouse (topLevel, position, buttons);
+}
+
+void mouseUp (juce::Component& topLevel, juce::Point<int> position)
+{
+    sendMouse (topLevel, position, {});
+}
+
+void click (juce::Component& topLevel, juce::Point<int> position, juce::ModifierKeys buttons)
+{
+    mouseMove (topLevel, position);
+    mouseDown (topLevel, position, buttons);
+    mouseUp (topLevel, position);
+}
+
+bool dismissMenus()
+{
+    const bool any = juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages (10);
+    return any;
+}
+} // namespace EditorTest
