@@ -15,25 +15,30 @@ class BaseEditor;
 class Menu
 {
 public:
-    /** Menu results; 1 to 11 are also the stored preference values. */
-    enum ItemId
+    /** Menu results; 1 to 11 are also the stored preference values. A
+        struct around the enumerators keeps them apart from the member
+        functions of the same name (savePreset) while they stay plain ints. */
+    struct ItemId
     {
-        linear = 1,
-        circular,
-        normal,
-        medium,
-        low,
-        sizeXS,
-        sizeS,
-        sizeM,
-        sizeL,
-        sizeXL,
-        sizeXXL,
-        checkForUpdates,
-        openManual,
-        about,
-        pluginInfo,
-        savePreset
+        enum : int
+        {
+            linear = 1,
+            circular,
+            normal,
+            medium,
+            low,
+            sizeXS,
+            sizeS,
+            sizeM,
+            sizeL,
+            sizeXL,
+            sizeXXL,
+            checkForUpdates,
+            openManual,
+            about,
+            pluginInfo,
+            savePreset
+        };
     };
 
     explicit Menu (BaseEditor& owner);
@@ -53,9 +58,9 @@ public:
     void showPluginInfo();
 
     BaseEditor& editor;
-    int knobMode = linear;
-    int knobSensitivity = normal;
-    int guiSize = sizeM;
+    int knobMode = ItemId::linear;
+    int knobSensitivity = ItemId::normal;
+    int guiSize = ItemId::sizeM;
     juce::DynamicObject::Ptr settings;
     juce::String settingsFile;
 
