@@ -57,6 +57,18 @@ public:
 
     void showPluginInfo();
 
+    /** The pop-up menu as show() presents it, ticks from the current preferences. */
+    juce::PopupMenu buildMenu() const;
+    /** The information box's text: plug-in, format, system, host, last stream settings. */
+    juce::String pluginInfoText() const;
+    /** Writes the preset text of the attached controls into file, replacing it whole. */
+    void writePresetTo (const juce::File& file);
+
+    /** Where an installed manual lies; the file need not exist. */
+    static juce::File localManualFile();
+    /** The manual's download address, used when none is installed. */
+    static juce::String manualDownloadAddress();
+
     BaseEditor& editor;
     int knobMode = ItemId::linear;
     int knobSensitivity = ItemId::normal;
@@ -69,6 +81,9 @@ protected:
     void writePresetFile (const juce::FileChooser& chooser);
 
 private:
+    // Owned so that a dialog still open when the menu goes drops its callback.
+    std::unique_ptr<juce::FileChooser> presetChooser;
+
     JUCE_DECLARE_NON_COPYABLE (Menu)
 };
 
