@@ -1,13 +1,16 @@
 #include "Commands.h"
 
 #include "AudioData.h"
+#include "AudioThread.h"
 #include "CommandLine.h"
+#include "EditorWindow.h"
 #include "HostError.h"
 #include "Playback.h"
 #include "PluginInstance.h"
 #include "TestSignal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -21,6 +24,7 @@ namespace
 constexpr double defaultSampleRate = 44100.0;
 constexpr int defaultBlockSize = 512;
 constexpr double defaultSignalSeconds = 3.0;
+constexpr long maxReopenings = 1000;
 
 std::string onePlugin (const CommandLine& line, size_t maxPositional, const char* usage)
 {
@@ -379,6 +383,74 @@ int runChunkCommand (const std::vector<std::string>& arguments)
         std::printf ("written: %s, %zu bytes\n", line.get ("--save").c_str(), chunk.size());
     }
 
+    return 0;
+}
+
+int runEditCommand (const std::vector<std::string>& arguments)
+{
+    const OptionSpec spec { {}, { "--seconds", "--reopen", "--rate", "--block" }, {}, {} };
+    const auto line = parseCommandLine (arguments, spec);
+    const auto path = onePlugin (line, 1, "veldt-host edit PLUGIN.so [--seconds S] [--reopen N] [--rate R] [--block B]");
+
+    // Negative: until the user closes the window.
+    const auto seconds = secondsOption (line, "--seconds", -1.0, 0.0);
+    long reopenings = 0;
+
+    if (line.has ("--reopen") && (! parseInteger (line.get ("--reopen"), reopenings) || reopenings < 0 || reopenings > maxReopenings))
+        throw HostError ("bad --reopen " + line.get ("--reopen") + " (give 0.." + std::to_string (maxReopenings) + ")");
+
+    PlaybackSettings settings;
+    settings.sampleRate = sampleRateOption (line, defaultSampleRate);
+    settings.blockSize = blockSizeOption (line);
+
+    EditorWindow::prepareXlib();
+    PluginInstance plugin (path);
+
+    if (! plugin.hasEditor())
+        throw HostError ("plug-in has no editor: " + path);
+
+    startPlayback (plugin, settings);
+
+    const auto name = plugin.getEffectName();
+    const auto started = std::chrono::steady_clock::now();
+    AudioThread audio (plugin, makeTestSignal (settings.sampleRate, defaultSignalSeconds, (size_t) std::max (1, plugin.getNumInputs())));
+    int idleCalls = 0;
+    int resizes = 0;
+    int openings = 0;
+    bool closedByUser = false;
+
+    for (long opening = 0; opening <= reopenings; ++opening)
+    {
+        EditorWindow window (plugin, "veldt-host: " + name);
+
+        if (++openings == 1)
+            std::printf ("plugin: %s (%s), rate: %d Hz, block: %d\n", name.c_str(), path.c_str(),
+                         (int) settings.sampleRate, settings.blockSize);
+
+        std::printf ("editor %d x %d\n", window.getWidth(), window.getHeight());
+        std::fflush (stdout);
+
+        closedByUser = window.run (seconds);
+        idleCalls += window.getNumIdleCalls();
+        resizes += window.getNumResizes();
+
+        if (window.getNumResizes() > 0)
+            std::printf ("editor resized by the plug-in to %d x %d\n", window.getWidth(), window.getHeight());
+    }
+
+    audio.stop();
+    plugin.stopProcess();
+    plugin.suspend();
+
+    const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    std::printf ("closed (%s) after %.2f s: %d opening%s, %d idle calls, %d resize%s, %ld audio blocks, output peak %.2f dBFS",
+                 closedByUser ? "by the user" : "time up", elapsed, openings, openings == 1 ? "" : "s", idleCalls, resizes,
+                 resizes == 1 ? "" : "s", audio.getNumBlocks(), toDecibels (audio.getOutputPeak()));
+
+    if (audio.getNumNonFiniteSamples() > 0)
+        std::printf (", %ld non-finite samples", audio.getNumNonFiniteSamples());
+
+    std::printf (", %d X errors\n", EditorWindow::getNumXErrors());
     return 0;
 }
 

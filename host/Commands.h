@@ -12,5 +12,6 @@ namespace QVL::Host
 int runInfoCommand (const std::vector<std::string>& arguments);
 int runRenderCommand (const std::vector<std::string>& arguments);
 int runChunkCommand (const std::vector<std::string>& arguments);
+int runEditCommand (const std::vector<std::string>& arguments);
 
 } // namespace QVL::Host

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <utility>
 
 namespace QVL::Host
 {
@@ -348,8 +349,11 @@ bool PluginInstance::openEditor (void* parentWindow)
     if (! hasEditor() || editorOpen)
         return false;
 
-    editorOpen = dispatch (effEditOpen, 0, 0, parentWindow) != 0;
-    return editorOpen;
+    // The answer is not trusted: editors built on the interface's old base
+    // class answer 0 even though they opened, and still need effEditClose.
+    dispatch (effEditOpen, 0, 0, parentWindow);
+    editorOpen = true;
+    return true;
 }
 
 void PluginInstance::idleEditor()
@@ -365,6 +369,12 @@ void PluginInstance::closeEditor()
         dispatch (effEditClose);
         editorOpen = false;
     }
+}
+
+void PluginInstance::setWindowResizer (WindowResizer newResizer)
+{
+    const std::lock_guard<std::mutex> lock (resizerLock);
+    windowResizer = std::move (newResizer);
 }
 
 //==============================================================================
@@ -440,9 +450,16 @@ VstIntPtr PluginInstance::handleCallback (VstInt32 opcode, VstInt32 index, VstIn
         case audioMasterEndEdit:
         case audioMasterIOChanged:
         case audioMasterUpdateDisplay:
-        case audioMasterSizeWindow:
             record (opcode, index, value, opt);
             return 1;
+
+        // The editor's new width and height.
+        case audioMasterSizeWindow:
+        {
+            record (opcode, index, value, opt);
+            const std::lock_guard<std::mutex> lock (resizerLock);
+            return windowResizer && windowResizer (index, (int) value) ? 1 : 0;
+        }
 
         // No transport here: time information is absent.
         case audioMasterGetTime:

@@ -6,6 +6,7 @@
 #include "pluginterfaces/vst2.x/aeffectx.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -132,10 +133,17 @@ public:
     // Editor, for a host that owns a window to put it in
     bool hasEditor() const noexcept { return hasFlag (effFlagsHasEditor); }
     bool getEditorRect (ERect& rect);
+    /** False if the plug-in has no editor or it is open already. */
     bool openEditor (void* parentWindow);
     void idleEditor();
     void closeEditor();
     bool isEditorOpen() const noexcept { return editorOpen; }
+
+    /** Takes the plug-in's requests to resize its editor's window
+        (audioMasterSizeWindow) and answers whether the window was resized.
+        Without one, the host declines: there is no window to resize. */
+    using WindowResizer = std::function<bool (int width, int height)>;
+    void setWindowResizer (WindowResizer newResizer);
 
     //==============================================================================
     // What the plug-in told the host
@@ -168,6 +176,9 @@ private:
 
     mutable std::mutex eventLock;
     std::vector<CallbackEvent> events;
+
+    std::mutex resizerLock;
+    WindowResizer windowResizer;
 };
 
 } // namespace QVL::Host

@@ -29,7 +29,11 @@ constexpr const char* usage =
     "      --tail S          seconds of silence rendered after the input\n"
     "      --offline         report the offline process level\n"
     "  chunk PLUGIN.so [--load FILE] [--save FILE] [--program N|NAME] [--set ID=VALUE] [--program-chunk]\n"
-    "      saves or restores the plug-in's state chunk\n";
+    "      saves or restores the plug-in's state chunk\n"
+    "  edit PLUGIN.so [--seconds S] [--reopen N] [--rate R] [--block B]\n"
+    "      shows the plug-in's editor in a window while audio runs through it\n"
+    "      --seconds S       close after S seconds (default: when the window is closed)\n"
+    "      --reopen N        close and reopen the editor N more times\n";
 }
 
 int main (int argc, char** argv)
@@ -55,6 +59,9 @@ int main (int argc, char** argv)
 
         if (command == "chunk")
             return runChunkCommand (arguments);
+
+        if (command == "edit")
+            return runEditCommand (arguments);
 
         std::fprintf (stderr, "veldt-host: error: %s (try veldt-host --help)\n",
                       command.empty() ? "no command" : ("unknown command " + command).c_str());

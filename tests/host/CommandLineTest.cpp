@@ -158,6 +158,18 @@ TEST (CommandLineTest, SavedChunkCarriesSettingsIntoALaterRender)
     expectSingleImpulse (readAudioFile (output).channels[0], latency, -0.25);
 }
 
+TEST (CommandLineTest, HelpShowsEveryCommand)
+{
+    const auto result = runHost ({ "--help" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    for (const auto* line : { "\n  info PLUGIN.so [--rate R] [--block B]\n", "\n  render PLUGIN.so [IN.wav] -o OUT.wav [options]\n",
+                              "\n  chunk PLUGIN.so [--load FILE] [--save FILE]",
+                              "\n  edit PLUGIN.so [--seconds S] [--reopen N] [--rate R] [--block B]\n" })
+        EXPECT_TRUE (contains (result.out, line)) << "missing: " << line << "\nin:\n"
+                                                  << result.out;
+}
+
 TEST (CommandLineTest, FailsWithOneLineMessageAndNoCrash)
 {
     const auto wav = writeImpulseFile();
@@ -207,6 +219,13 @@ TEST (CommandLineTest, FailsWithOneLineMessageAndNoCrash)
         { { "render", loopback, "-o", out, "--bypass" }, "no bypass of its own" },
         { { "chunk", spinePlugin }, "chunk needs --save FILE or --load FILE" },
         { { "chunk", loopback, "--save", out }, "keeps no state chunks" },
+        // These fail before any display is needed.
+        { { "edit" }, "usage: veldt-host edit" },
+        { { "edit", spinePlugin, "--reopen", "x" }, "bad --reopen x (give 0..1000)" },
+        { { "edit", spinePlugin, "--reopen", "-1" }, "bad --reopen -1" },
+        { { "edit", spinePlugin, "--seconds", "-1" }, "bad --seconds -1" },
+        { { "edit", spinePlugin, "--double" }, "unknown option --double" },
+        { { "edit", loopback, "--seconds", "1" }, "plug-in has no editor: " },
     };
 
     for (const auto& c : cases)
