@@ -1,0 +1,266 @@
+#include "EditorHostSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace QVL::Host::Testing
+{
+
+namespace
+{
+std::string readWholeFile (const std::string& path)
+{
+    std::ifstream file (path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+} // namespace
+
+//==============================================================================
+XServerView::XServerView()
+    : display (XOpenDisplay (nullptr))
+{
+    if (display == nullptr)
+        throw std::runtime_error ("the test has no X display");
+
+    XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
+}
+
+XServerView::~XServerView() { XCloseDisplay (display); }
+
+std::vector<unsigned long> XServerView::children (unsigned long window)
+{
+    // A round trip, so that what other connections sent before is in place.
+    XSync (display, False);
+
+    Window root = 0, parent = 0;
+    Window* list = nullptr;
+    unsigned int count = 0;
+    std::vector<unsigned long> result;
+
+    if (XQueryTree (display, window, &root, &parent, &list, &count) != 0)
+    {
+        result.assign (list, list + count);
+        XFree (list);
+    }
+
+    return result;
+}
+
+std::vector<unsigned long> XServerView::topLevelWindows() { return children (DefaultRootWindow (display)); }
+
+XServerView::Size XServerView::size (unsigned long window)
+{
+    XSync (display, False);
+    XWindowAttributes attributes {};
+
+    if (XGetWindowAttributes (display, window, &attributes) == 0)
+        return {};
+
+    return { attributes.width, attributes.height };
+}
+
+std::string XServerView::name (unsigned long window)
+{
+    char* text = nullptr;
+
+    if (XFetchName (display, window, &text) == 0 || text == nullptr)
+        return {};
+
+    std::string result (text);
+    XFree (text);
+    return result;
+}
+
+bool XServerView::acceptsDeleteRequests (unsigned long window)
+{
+    const auto deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
+    Atom* protocols = nullptr;
+    int count = 0;
+    bool found = false;
+
+    if (XGetWMProtocols (display, window, &protocols, &count) != 0)
+    {
+        found = std::find (protocols, protocols + count, deleteWindow) != protocols + count;
+        XFree (protocols);
+    }
+
+    return found;
+}
+
+void XServerView::requestClose (unsigned long window)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+
+    // With no event mask the event goes to the window's creator.
+    XSendEvent (display, window, False, NoEventMask, &event);
+    XSync (display, False);
+}
+
+std::optional<unsigned long> XServerView::waitForShownWindow (const std::string& windowName, std::chrono::milliseconds timeout)
+{
+    std::optional<unsigned long> shown;
+
+    waitUntil ([&]
+               {
+                   while (! shown && XPending (display) > 0)
+                   {
+                       XEvent event;
+                       XNextEvent (display, &event);
+
+                       if (event.type == MapNotify && name (event.xmap.window) == windowName)
+                           shown = event.xmap.window;
+                   }
+
+                   return shown.has_value(); },
+               timeout);
+
+    return shown;
+}
+
+//==============================================================================
+ScopedEnvironment::ScopedEnvironment (const char* variable, const char* value)
+    : name (variable)
+{
+    if (const auto* old = std::getenv (variable))
+        previous = old;
+
+    if (value != nullptr)
+        setenv (variable, value, 1);
+    else
+        unsetenv (variable);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    if (previous)
+        setenv (name.c_str(), previous->c_str(), 1);
+    else
+        unsetenv (name.c_str());
+}
+
+//==============================================================================
+HostProcess::HostProcess (const std::vector<std::string>& arguments)
+    : outPath (scratchPath ("host-stdout.txt")),
+      errPath (scratchPath ("host-stderr.txt"))
+{
+    std::vector<std::string> argv { VELDT_HOST_EXE };
+    argv.insert (argv.end(), arguments.begin(), arguments.end());
+
+    std::vector<char*> pointers;
+
+    for (auto& argument : argv)
+        pointers.push_back (argument.data());
+
+    pointers.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    if (posix_spawn (&pid, argv.front().c_str(), &actions, nullptr, pointers.data(), environ) != 0)
+    {
+        pid = 0;
+        ADD_FAILURE() << "cannot start " << argv.front();
+    }
+
+    posix_spawn_file_actions_destroy (&actions);
+}
+
+HostProcess::~HostProcess()
+{
+    if (pid != 0)
+    {
+        kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+    }
+}
+
+RunResult HostProcess::wait (std::chrono::seconds timeout)
+{
+    RunResult result;
+
+    if (pid == 0)
+        return result;
+
+    int status = 0;
+    const bool exited = waitUntil ([&]
+                                   { return waitpid (pid, &status, WNOHANG) == pid; },
+                                   timeout);
+
+    if (! exited)
+    {
+        ADD_FAILURE() << "veldt-host did not exit within " << timeout.count() << " s";
+        kill (pid, SIGKILL);
+        waitpid (pid, &status, 0);
+    }
+
+    pid = 0;
+
+    if (WIFEXITED (status))
+        result.exitCode = WEXITSTATUS (status);
+    else if (WIFSIGNALED (status))
+        result.signal = WTERMSIG (status);
+
+    result.out = readWholeFile (outPath);
+    result.err = readWholeFile (errPath);
+    return result;
+}
+
+//==============================================================================
+bool waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+                const std::function<void()>& step)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+
+    for (;;)
+    {
+        if (step)
+            step();
+
+        if (condition())
+            return true;
+
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+}
+
+int countThreads()
+{
+    int count = 0;
+
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator ("/proc/self/task"))
+        ++count;
+
+    return count;
+}
+
+} // namespace QVL::Host::Testing
