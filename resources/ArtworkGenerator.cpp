@@ -55,19 +55,22 @@ const KnobPlace knobPlaces[] = {
     { "OUTPUT", 861.0f, 173.0f, 71.0f, ScaleKind::level },
 };
 
-// Switch rectangles (top left, 44 x 44) and their labels: lever up, lever down.
+// Switch rectangles (top left, 44 x 44) and their labels: lever up, lever
+// down, and the title with its place from the switch's centre in image pixels.
 struct SwitchPlace
 {
     const char* title;
     const char* up;
     const char* down;
     float x, y;
+    Point<float> titleOffset;
 };
 
+// The power switch has room only to its left; the lower pair carry their titles underneath.
 const SwitchPlace switchPlaces[] = {
-    { "POWER", "ON", "OFF", 165.0f, 73.0f },
-    { "PHASE", "IN", "OUT", 120.0f, 215.0f },
-    { "LINE/MIC", "LINE", "MIC", 212.0f, 215.0f },
+    { "POWER", "ON", "OFF", 165.0f, 73.0f, { -118.0f, 0.0f } },
+    { "PHASE", "IN", "OUT", 120.0f, 215.0f, { 0.0f, 110.0f } },
+    { "LINE/MIC", "LINE", "MIC", 212.0f, 215.0f, { 0.0f, 110.0f } },
 };
 
 const juce::Rectangle<float> meterWindow { 997.0f, 100.0f, 123.0f, 78.0f };
@@ -232,12 +235,7 @@ private:
         const auto centre = onImage (place.x + 22.0f, place.y + 22.0f);
         lettering.engrave (g, place.up, centre - Point<float> (0.0f, 64.0f), 16.0f);
         lettering.engrave (g, place.down, centre + Point<float> (0.0f, 64.0f), 16.0f);
-
-        // The power switch has room only to its left; the lower pair carry their titles underneath.
-        if (juce::String (place.title) == "POWER")
-            lettering.engrave (g, place.title, centre - Point<float> (118.0f, 0.0f), 19.0f, engraving, 0.16f);
-        else
-            lettering.engrave (g, place.title, centre + Point<float> (0.0f, 110.0f), 19.0f, engraving, 0.16f);
+        lettering.engrave (g, place.title, centre + place.titleOffset, 19.0f, engraving, 0.16f);
     }
 
     void engraveKnobLabels (juce::Graphics& g, const KnobPlace& place) const

@@ -157,9 +157,9 @@ std::string makeSource (const std::string& set, const std::vector<Resource>& res
     }
 
     // The name itself is not compared: the hash alone selects the entry.
-    out << "const char* getNamedResource (const char* resourceNameUTF8, int& numBytes)\n"
+    out << "const char* getNamedResource (const char* resourceNameUTF8, int& dataSizeInBytes)\n"
         << "{\n"
-        << "    numBytes = 0;\n\n"
+        << "    dataSizeInBytes = 0;\n\n"
         << "    if (resourceNameUTF8 == nullptr || *resourceNameUTF8 == 0)\n"
         << "        return nullptr;\n\n"
         << "    switch (QVL::hashResourceName (resourceNameUTF8))\n"
@@ -167,7 +167,7 @@ std::string makeSource (const std::string& set, const std::vector<Resource>& res
 
     for (const auto& r : resources)
         out << "        case " << caseLabel (r.hash) << ":\n"
-            << "            numBytes = " << r.name << "Size;\n"
+            << "            dataSizeInBytes = " << r.name << "Size;\n"
             << "            return " << r.name << ";\n";
 
     out << "        default:\n"

@@ -103,6 +103,43 @@ TEST (ResourceSetTest, EveryCatalogueImageHasItsPixelSizeAndFrames)
     }
 }
 
+// The strips are drawn over the panel, so only the control itself may cover
+// it, and a strip whose frames all look alike would show no movement.
+TEST (ResourceSetTest, ControlStripsAreClearAtTheFrameCornersAndChangeFromFirstToLastFrame)
+{
+    struct Case
+    {
+        const char* name;
+        int frames;
+    };
+
+    const Case cases[] = { { "KnobBass_png", 101 }, { "KnobInput_png", 101 }, { "KnobTubeType_png", 3 }, { "KnobBias_png", 2 }, { "SwitchPower_png", 2 }, { "VUNeedle_png", 101 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        int size = 0;
+        const auto* data = ProductResources::getNamedResource (c.name, size);
+        const auto strip = decodePng (data, size);
+        ASSERT_TRUE (strip.isValid());
+
+        const auto width = strip.getWidth();
+        const auto frameHeight = strip.getHeight() / c.frames;
+        const auto lastTop = frameHeight * (c.frames - 1);
+
+        for (const auto top : { 0, lastTop })
+            for (const auto& corner : { juce::Point<int> (0, 0), { width - 1, 0 }, { 0, frameHeight - 1 }, { width - 1, frameHeight - 1 } })
+                EXPECT_EQ (strip.getPixelAt (corner.x, top + corner.y).getAlpha(), 0) << "frame at " << top << ", corner " << corner.toString();
+
+        int differingPixels = 0;
+        for (int y = 0; y < frameHeight; ++y)
+            for (int x = 0; x < width; ++x)
+                differingPixels += strip.getPixelAt (x, y) != strip.getPixelAt (x, lastTop + y) ? 1 : 0;
+
+        EXPECT_GT (differingPixels, width) << "first and last frame look alike";
+    }
+}
+
 // The list, the original file names and both lookups describe one table.
 TEST (ResourceSetTest, EveryListedNameIsFoundUnderItsFileName)
 {
