@@ -73,6 +73,9 @@ const SwitchPlace switchPlaces[] = {
     { "LINE/MIC", "LINE", "MIC", 212.0f, 215.0f, { 0.0f, 110.0f } },
 };
 
+// Engraved frames round the power switch with its lamp, and round the two input switches.
+const juce::Rectangle<float> switchGroups[] = { { 92.0f, 52.0f, 172.0f, 86.0f }, { 98.0f, 192.0f, 180.0f, 116.0f } };
+
 const juce::Rectangle<float> meterWindow { 997.0f, 100.0f, 123.0f, 78.0f };
 const juce::Rectangle<float> aboutBadge { 957.0f, 250.0f, 200.0f, 60.0f };
 
@@ -195,6 +198,13 @@ private:
 
         for (const auto& place : switchPlaces)
             engraveSwitchLabels (g, place);
+
+        for (const auto& group : switchGroups)
+        {
+            juce::Path outline;
+            outline.addRoundedRectangle (onImage (group), 14.0f);
+            Artwork::engraveStroke (g, outline, 1.4f, engraving.withAlpha (0.45f));
+        }
 
         for (const auto& place : knobPlaces)
             engraveKnobLabels (g, place);

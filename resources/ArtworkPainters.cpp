@@ -55,17 +55,6 @@ Path lineAt (Point<float> centre, float angle, float fromRadius, float toRadius)
     return line;
 }
 
-// A line cut into the panel, drawn like engraved lettering.
-void engraveStroke (juce::Graphics& g, const Path& path, float width)
-{
-    g.setColour (juce::Colours::black.withAlpha (0.55f));
-    strokeRounded (g, path, width, juce::AffineTransform::translation (0.0f, -1.2f));
-    g.setColour (juce::Colours::white.withAlpha (0.12f));
-    strokeRounded (g, path, width, juce::AffineTransform::translation (0.0f, 1.2f));
-    g.setColour (Palette::engraving);
-    strokeRounded (g, path, width);
-}
-
 } // namespace
 
 float knobAngle (float turn)
@@ -387,6 +376,16 @@ void paintGear (juce::Graphics& g, juce::Point<float> centre, float radius, juce
 
     g.setColour (colour);
     g.fillPath (gear);
+}
+
+void engraveStroke (juce::Graphics& g, const juce::Path& path, float width, juce::Colour colour)
+{
+    g.setColour (juce::Colours::black.withAlpha (0.55f));
+    strokeRounded (g, path, width, juce::AffineTransform::translation (0.0f, -1.2f));
+    g.setColour (juce::Colours::white.withAlpha (0.12f));
+    strokeRounded (g, path, width, juce::AffineTransform::translation (0.0f, 1.2f));
+    g.setColour (colour);
+    strokeRounded (g, path, width);
 }
 
 void engraveKnobScale (juce::Graphics& g, juce::Point<float> centre, float innerRadius, const KnobScale& scale,

@@ -89,6 +89,9 @@ void paintScrew (juce::Graphics& g, juce::Point<float> centre, float radius, flo
 
 void paintGear (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour);
 
+/** A line cut into the panel, shaded like engraved lettering. */
+void engraveStroke (juce::Graphics& g, const juce::Path& path, float width, juce::Colour colour = Palette::engraving);
+
 /** Ticks and labels around a knob, engraved into the panel. Labels sit at
     the given angles; ticks are spread evenly between the two end angles. */
 struct KnobScale
