@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include <cstdlib>
+#include <dlfcn.h>
 
 namespace juce
 {
@@ -10,6 +11,20 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
+/** Without a window manager some of the atoms JUCE names do not exist, and a
+    plug-in's JUCE installs no X error handler: Xlib's default one would end
+    the run. JUCE loads libX11 itself, so the handler goes in the same way. */
+void surviveXErrors()
+{
+    using ErrorHandler = int (*) (void*, void*);
+    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+        if (auto* setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
+            setHandler ([] (void*, void*)
+                        { return 0; });
+}
+
 juce::File& homeFolder()
 {
     static juce::File folder;
@@ -28,6 +43,7 @@ public:
         setenv ("HOME", homeFolder().getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", homeFolder().getChildFile (".config").getFullPathName().toRawUTF8(), 1);
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        surviveXErrors();
     }
 
     void TearDown() override
