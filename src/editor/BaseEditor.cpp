@@ -1,1 +1,154 @@
-// Placeholder.
+#include "BaseEditor.h"
+
+#include "ProductResources.h"
+#include "SharedResources.h"
+#include "WebLinks.h"
+
+namespace QVL
+{
+
+namespace
+{
+juce::Image sharedImage (const char* resourceName)
+{
+    int size = 0;
+    const auto* data = SharedResources::getNamedResource (resourceName, size);
+    return data != nullptr ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
+}
+} // namespace
+
+BaseEditor::BaseEditor (BaseProcessor& processorToUse)
+    : juce::AudioProcessorEditor (processorToUse),
+      baseProcessor (processorToUse),
+      menu (*this),
+      settingsButton (juce::Image(), {}),
+      bannerButton (juce::Image(), {}),
+      presetManager (baseProcessor)
+{
+    setOpaque (true);
+
+    // The artwork's image is twice the size it is shown at; it sets the editor's size.
+    const auto backgroundImage = juce::ImageCache::getFromMemory (ProductResources::Background_png,
+                                                                  ProductResources::Background_pngSize);
+    baseWidth = backgroundImage.getWidth() / 2;
+    baseHeight = backgroundImage.getHeight() / 2 + footerHeight;
+
+    // Lays every member out before any of them is a child.
+    setBounds (0, 0, baseWidth, baseHeight);
+
+    addAndMakeVisible (background);
+    // A right-button release on the artwork opens the menu, as on the bare footer.
+    background.addMouseListener (this, true);
+    background.setImage (backgroundImage);
+
+    addAndMakeVisible (bannerButton);
+    bannerButton.setImage (sharedImage ("banner_png"), 2);
+    bannerButton.onClick = []
+    {
+        // HTTPS only: a plain-HTTP address could be redirected on the way.
+        juce::URL (juce::String ("https://") + makerWebHost).launchInDefaultBrowser();
+    };
+
+    addAndMakeVisible (settingsButton);
+    settingsButton.setImage (sharedImage ("settings_png"), 2);
+    settingsButton.onClick = [this]
+    { menu.show(); };
+
+    aboutHotSpot.setBounds (115, 105, 75, 75);
+    addAndMakeVisible (aboutHotSpot);
+    aboutHotSpot.onClick = [this]
+    { about.toFront (true); };
+
+    // The panel waits under the opaque artwork until it is called.
+    addAndMakeVisible (about);
+    about.toBack();
+}
+
+BaseEditor::~BaseEditor()
+{
+    for (auto* meter : meters)
+        delete meter;
+    meters.clear();
+
+    for (auto* lamp : lamps)
+        delete lamp;
+    lamps.clear();
+}
+
+void BaseEditor::mouseUp (const juce::MouseEvent& event)
+{
+    if (event.mods.isRightButtonDown())
+        menu.show();
+}
+
+void BaseEditor::paint (juce::Graphics& g)
+{
+    g.setColour (juce::Colours::black);
+    g.fillRect (getLocalBounds());
+}
+
+void BaseEditor::resized()
+{
+    // The editor has one size: a host that asks for another gets it set back.
+    setBounds (0, 0, baseWidth, baseHeight);
+
+    const auto artworkHeight = baseHeight - footerHeight;
+    background.setBounds (0, 0, baseWidth, artworkHeight);
+    bannerButton.setBounds (2, artworkHeight + 2, 171, 27);
+    presetManager.setBounds (baseWidth - 500, baseHeight - 28, 120, 20);
+    settingsButton.setBounds (baseWidth - 46, baseHeight - 28, 23, 27);
+    about.setBounds (0, 0, baseWidth, artworkHeight);
+}
+
+int BaseEditor::getControlParameterIndex (juce::Component& component)
+{
+    const auto id = component.getComponentID();
+
+    if (id.isNotEmpty())
+        if (auto* parameter = baseProcessor.parameters.getParameter (id))
+            return parameter->getParameterIndex();
+
+    return -1;
+}
+
+void BaseEditor::timerCallback()
+{
+    if (baseProcessor.dsp == nullptr)
+        return;
+
+    for (juce::HashMap<int, Meter*>::Iterator entry (meters); entry.next();)
+        entry.getValue()->setValue (baseProcessor.dsp->getMeterValue (entry.getKey()));
+
+    for (juce::HashMap<int, Lamp*>::Iterator entry (lamps); entry.next();)
+    {
+        // Written so that a NaN meter value leaves the lamp dark.
+        const bool lit = baseProcessor.dsp->getMeterValue (entry.getKey()) >= 1.0;
+        auto* lamp = entry.getValue();
+
+        if (lit != lamp->lit)
+        {
+            lamp->lit = lit;
+            lamp->repaint();
+        }
+    }
+}
+
+void BaseEditor::attachSlider (juce::Slider* slider, int index)
+{
+    addAndMakeVisible (slider);
+    sliders.add (slider);
+    slider->setComponentID (baseProcessor.parameterIds[index]);
+    sliderAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (
+        baseProcessor.parameters, slider->getComponentID(), *slider));
+}
+
+void BaseEditor::attachButton (juce::Button* button, int index)
+{
+    addAndMakeVisible (button);
+    buttons.add (button);
+    button->setComponentID (baseProcessor.parameterIds[index]);
+    buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (
+        baseProcessor.parameters, button->getComponentID(), *button));
+}
+
+} // namespace QVL

@@ -13,6 +13,7 @@ class Veldt3KEditor : public BaseEditor
 {
 public:
     explicit Veldt3KEditor (Veldt3KProcessor& processor);
+    ~Veldt3KEditor() override;
 
     void activateLink();
     void deactivateLink();

@@ -3,6 +3,7 @@
 #include "FactoryPrograms.h"
 #include "ParameterTexts.h"
 #include "Veldt3KDsp.h"
+#include "Veldt3KEditor.h"
 
 namespace QVL
 {
@@ -49,6 +50,11 @@ void Veldt3KProcessor::createParameters()
     parameterLinks.emplace (9, inputOutputLink);
     parameterLinks.emplace (10, inputOutputLink);
     inputOutputLink->active = false;
+}
+
+juce::AudioProcessorEditor* Veldt3KProcessor::createEditor()
+{
+    return new Veldt3KEditor (*this);
 }
 
 void Veldt3KProcessor::createPresets()

@@ -17,6 +17,8 @@ public:
     void createParameters() override;
     void createPresets() override;
 
+    juce::AudioProcessorEditor* createEditor() override;
+
     /** Input against Output, opposite steps; inactive until the editor holds it. */
     ParameterLink* inputOutputLink = nullptr;
 
