@@ -403,7 +403,9 @@ int runEditCommand (const std::vector<std::string>& arguments)
     settings.sampleRate = sampleRateOption (line, defaultSampleRate);
     settings.blockSize = blockSizeOption (line);
 
-    EditorWindow::prepareXlib();
+    // The display before the plug-in, as a DAW has it; a plug-in without an
+    // editor is turned away before any audio runs.
+    EditorWindow::requireDisplay();
     PluginInstance plugin (path);
 
     if (! plugin.hasEditor())

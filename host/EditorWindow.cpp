@@ -79,6 +79,17 @@ void EditorWindow::prepareXlib()
                         XSetIOErrorHandler (reportLostConnection); });
 }
 
+void EditorWindow::requireDisplay()
+{
+    prepareXlib();
+    auto* connection = XOpenDisplay (nullptr);
+
+    if (connection == nullptr)
+        throw HostError (describeMissingDisplay());
+
+    XCloseDisplay (connection);
+}
+
 int EditorWindow::getNumXErrors() noexcept { return numXErrors; }
 
 EditorWindow::EditorWindow (PluginInstance& pluginToShow, const std::string& title)

@@ -30,6 +30,11 @@ public:
         own threads as soon as they are loaded. Later calls do nothing. */
     static void prepareXlib();
 
+    /** Throws HostError unless the X display can be opened. A host asks
+        before loading a plug-in: JUCE's plug-ins connect to ":0.0" on their
+        own when DISPLAY is unset, and die with that server when it goes. */
+    static void requireDisplay();
+
     /** X errors since prepareXlib, in any of the process's connections. */
     static int getNumXErrors() noexcept;
 

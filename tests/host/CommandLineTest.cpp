@@ -219,13 +219,12 @@ TEST (CommandLineTest, FailsWithOneLineMessageAndNoCrash)
         { { "render", loopback, "-o", out, "--bypass" }, "no bypass of its own" },
         { { "chunk", spinePlugin }, "chunk needs --save FILE or --load FILE" },
         { { "chunk", loopback, "--save", out }, "keeps no state chunks" },
-        // These fail before any display is needed.
+        // These fail before the display is looked for.
         { { "edit" }, "usage: veldt-host edit" },
         { { "edit", spinePlugin, "--reopen", "x" }, "bad --reopen x (give 0..1000)" },
         { { "edit", spinePlugin, "--reopen", "-1" }, "bad --reopen -1" },
         { { "edit", spinePlugin, "--seconds", "-1" }, "bad --seconds -1" },
         { { "edit", spinePlugin, "--double" }, "unknown option --double" },
-        { { "edit", loopback, "--seconds", "1" }, "plug-in has no editor: " },
     };
 
     for (const auto& c : cases)

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdlib>
 
 using namespace QVL::Host;
 using namespace QVL::Host::Testing;
@@ -39,8 +39,13 @@ size_t countOf (const std::string& text, const std::string& part)
 
 long audioBlocksIn (const std::string& summary)
 {
-    std::smatch match;
-    return std::regex_search (summary, match, std::regex ("([0-9]+) audio blocks")) ? std::stol (match[1]) : -1;
+    const auto end = summary.find (" audio blocks");
+    const auto start = summary.rfind (' ', end - 1);
+
+    if (end == std::string::npos || start == std::string::npos)
+        return -1;
+
+    return std::strtol (summary.c_str() + start + 1, nullptr, 10);
 }
 } // namespace
 
@@ -102,7 +107,7 @@ TEST (EditCommandTest, FailsWithOneLineMessageAndNoCrash)
         const char* message;
     } cases[] = {
         { "no editor", VELDT_FIXTURE_LOOPBACK, false, nullptr, "plug-in has no editor: " },
-        { "no editor, no display", VELDT_FIXTURE_LOOPBACK, true, nullptr, "plug-in has no editor: " },
+        { "no editor, no display", VELDT_FIXTURE_LOOPBACK, true, nullptr, "cannot open X display" },
         { "DISPLAY unset", spinePlugin, true, nullptr, "cannot open X display (DISPLAY is not set)" },
         { "DISPLAY empty", spinePlugin, true, "", "cannot open X display (DISPLAY is not set)" },
         { "no such display", spinePlugin, true, ":9999", "cannot open X display :9999" },
