@@ -1,0 +1,45 @@
+// The product's own editor through the VST 2 interface: the rectangle it
+// reports and the window it puts into the host's, both 1280 x 379.
+
+#include "EditorHostSupport.h"
+#include "EditorWindow.h"
+#include "PluginInstance.h"
+
+#include <gtest/gtest.h>
+
+using namespace QVL::Host;
+using namespace QVL::Host::Testing;
+
+namespace
+{
+[[maybe_unused]] const bool xlibPrepared = (EditorWindow::prepareXlib(), true);
+
+constexpr int productWidth = 1280;
+constexpr int productHeight = 379;
+} // namespace
+
+TEST (ProductEditorSizeTest, ReportsAndShowsTheEditorAt1280By379)
+{
+    {
+        PluginInstance plugin (VELDT_PRODUCT_PLUGIN);
+        ERect rect {};
+        ASSERT_TRUE (plugin.getEditorRect (rect));
+        EXPECT_EQ (rect.top, 0);
+        EXPECT_EQ (rect.left, 0);
+        EXPECT_EQ (rect.bottom, productHeight);
+        EXPECT_EQ (rect.right, productWidth);
+
+        XServerView view;
+        EditorWindow window (plugin, "veldt-host test");
+        window.run (0.2);
+
+        const auto children = view.children (window.getWindowId());
+        ASSERT_EQ (children.size(), 1u);
+        EXPECT_EQ (view.size (children[0]), (XServerView::Size { productWidth, productHeight }));
+        EXPECT_EQ (view.size (window.getWindowId()), (XServerView::Size { productWidth, productHeight }));
+    }
+
+    const auto result = runHost ({ "edit", VELDT_PRODUCT_PLUGIN, "--seconds", "0.2" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_NE (result.out.find ("\neditor 1280 x 379\n"), std::string::npos) << result.out;
+}
