@@ -2,6 +2,10 @@
 # Runs a command under a private X server, so that GUI tests need no display of
 # their own and never draw on the user's. Without Xvfb it falls back to the
 # caller's DISPLAY.
+#
+# The servers keep to display numbers from 100 up: a JUCE library loaded
+# without DISPLAY connects to :0 by itself, and a test of that kind running in
+# parallel must not find one of these there and lose it when it stops.
 set -euo pipefail
 
 if ! command -v Xvfb >/dev/null; then
@@ -9,17 +13,31 @@ if ! command -v Xvfb >/dev/null; then
     exec "$@"
 fi
 
-number=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number" 2>/dev/null &
-server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$number"' EXIT
+server=
+trap '[ -n "$server" ] && { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; }' EXIT
 
-for _ in $(seq 200); do
-    [ -s "$number" ] && break
-    kill -0 "$server" 2>/dev/null || { echo "with-display: Xvfb did not start" >&2; exit 1; }
-    sleep 0.05
+start=$((100 + RANDOM % 400))
+for ((n = start; n < start + 100; ++n)); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null &
+    server=$!
+
+    for _ in $(seq 200); do
+        [ -S "/tmp/.X11-unix/X$n" ] && break
+        kill -0 "$server" 2>/dev/null || break
+        sleep 0.02
+    done
+
+    # Another run may have taken the number in the meantime: then try the next.
+    if kill -0 "$server" 2>/dev/null && [ -S "/tmp/.X11-unix/X$n" ]; then
+        export DISPLAY=":$n"
+        "$@"
+        exit
+    fi
+
+    wait "$server" 2>/dev/null || true
+    server=
 done
-[ -s "$number" ] || { echo "with-display: Xvfb gave no display" >&2; exit 1; }
 
-export DISPLAY=":$(tr -d '[:space:]' <"$number")"
-"$@"
+echo "with-display: no free display for Xvfb" >&2
+exit 1
