@@ -1,20 +1,9 @@
 #include "ImageMeter.h"
 
-#include "ProductResources.h"
+#include "ProductStrip.h"
 
 namespace QVL
 {
-
-namespace
-{
-/** The product strip of that name, decoded once and shared through the image cache. */
-juce::Image loadStrip (const juce::String& resourceName)
-{
-    int size = 0;
-    const auto* data = ProductResources::getNamedResource (resourceName.toRawUTF8(), size);
-    return data != nullptr ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
-}
-} // namespace
 
 ImageMeter::ImageMeter (const juce::String& resourceName, int frames, juce::Rectangle<int> bounds)
 {
@@ -23,7 +12,7 @@ ImageMeter::ImageMeter (const juce::String& resourceName, int frames, juce::Rect
 
     reversed = false;
     numFrames = juce::jmax (1, frames);
-    image = loadStrip (resourceName);
+    image = loadProductStrip (resourceName);
     frameWidth = image.getWidth();
     frameHeight = image.getHeight() / numFrames;
 

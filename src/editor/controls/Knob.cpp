@@ -1,25 +1,14 @@
 #include "Knob.h"
 
-#include "ProductResources.h"
+#include "ProductStrip.h"
 
 namespace QVL
 {
 
-namespace
-{
-/** The product strip of that name, decoded once and shared through the image cache. */
-juce::Image loadStrip (const juce::String& resourceName)
-{
-    int size = 0;
-    const auto* data = ProductResources::getNamedResource (resourceName.toRawUTF8(), size);
-    return data != nullptr ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
-}
-} // namespace
-
 Knob::Knob (const juce::String& resourceName, int frames, juce::Rectangle<int> centre)
     : juce::Slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox),
       area (centre.getX() - centre.getWidth() / 2, centre.getY() - centre.getHeight() / 2, centre.getWidth(), centre.getHeight()),
-      image (loadStrip (resourceName)),
+      image (loadProductStrip (resourceName)),
       numFrames (juce::jmax (1, frames)),
       frameWidth (image.getWidth()),
       frameHeight (image.getHeight() / numFrames)

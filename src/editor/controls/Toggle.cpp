@@ -1,23 +1,12 @@
 #include "Toggle.h"
 
-#include "ProductResources.h"
+#include "ProductStrip.h"
 
 namespace QVL
 {
 
-namespace
-{
-/** The product strip of that name, decoded once and shared through the image cache. */
-juce::Image loadStrip (const juce::String& resourceName)
-{
-    int size = 0;
-    const auto* data = ProductResources::getNamedResource (resourceName.toRawUTF8(), size);
-    return data != nullptr ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
-}
-} // namespace
-
 Toggle::Toggle (const juce::String& resourceName, juce::Rectangle<int> bounds)
-    : image (loadStrip (resourceName)),
+    : image (loadProductStrip (resourceName)),
       frameWidth (image.getWidth()),
       frameHeight (image.getHeight() / 2)
 {
