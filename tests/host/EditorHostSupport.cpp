@@ -6,33 +6,13 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <spawn.h>
-#include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace QVL::Host::Testing
 {
-
-namespace
-{
-std::string readWholeFile (const std::string& path)
-{
-    std::ifstream file (path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-} // namespace
 
 //==============================================================================
 XServerView::XServerView()
@@ -161,96 +141,6 @@ ScopedEnvironment::~ScopedEnvironment()
         setenv (name.c_str(), previous->c_str(), 1);
     else
         unsetenv (name.c_str());
-}
-
-//==============================================================================
-HostProcess::HostProcess (const std::vector<std::string>& arguments)
-    : outPath (scratchPath ("host-stdout.txt")),
-      errPath (scratchPath ("host-stderr.txt"))
-{
-    std::vector<std::string> argv { VELDT_HOST_EXE };
-    argv.insert (argv.end(), arguments.begin(), arguments.end());
-
-    std::vector<char*> pointers;
-
-    for (auto& argument : argv)
-        pointers.push_back (argument.data());
-
-    pointers.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-    if (posix_spawn (&pid, argv.front().c_str(), &actions, nullptr, pointers.data(), environ) != 0)
-    {
-        pid = 0;
-        ADD_FAILURE() << "cannot start " << argv.front();
-    }
-
-    posix_spawn_file_actions_destroy (&actions);
-}
-
-HostProcess::~HostProcess()
-{
-    if (pid != 0)
-    {
-        kill (pid, SIGKILL);
-        waitpid (pid, nullptr, 0);
-    }
-}
-
-RunResult HostProcess::wait (std::chrono::seconds timeout)
-{
-    RunResult result;
-
-    if (pid == 0)
-        return result;
-
-    int status = 0;
-    const bool exited = waitUntil ([&]
-                                   { return waitpid (pid, &status, WNOHANG) == pid; },
-                                   timeout);
-
-    if (! exited)
-    {
-        ADD_FAILURE() << "veldt-host did not exit within " << timeout.count() << " s";
-        kill (pid, SIGKILL);
-        waitpid (pid, &status, 0);
-    }
-
-    pid = 0;
-
-    if (WIFEXITED (status))
-        result.exitCode = WEXITSTATUS (status);
-    else if (WIFSIGNALED (status))
-        result.signal = WTERMSIG (status);
-
-    result.out = readWholeFile (outPath);
-    result.err = readWholeFile (errPath);
-    return result;
-}
-
-//==============================================================================
-bool waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout,
-                const std::function<void()>& step)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-
-    for (;;)
-    {
-        if (step)
-            step();
-
-        if (condition())
-            return true;
-
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
 }
 
 int countThreads()

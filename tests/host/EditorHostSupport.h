@@ -64,25 +64,6 @@ private:
     std::optional<std::string> previous;
 };
 
-/** A veldt-host process that runs while the test acts on its windows. */
-class HostProcess
-{
-public:
-    explicit HostProcess (const std::vector<std::string>& arguments);
-    ~HostProcess();
-
-    /** Waits up to `timeout` for the exit; kills the process if it is late. */
-    RunResult wait (std::chrono::seconds timeout);
-
-private:
-    pid_t pid = 0;
-    std::string outPath, errPath;
-};
-
-/** Polls `condition` every 10 ms for up to `timeout`, running `step` first each time. */
-bool waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout,
-                const std::function<void()>& step = {});
-
 /** Threads of this process. */
 int countThreads();
 

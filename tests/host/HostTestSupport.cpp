@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -44,9 +46,13 @@ std::string scratchPath (const std::string& name)
 
 RunResult runHost (const std::vector<std::string>& arguments)
 {
-    const auto outPath = scratchPath ("host-stdout.txt");
-    const auto errPath = scratchPath ("host-stderr.txt");
+    return HostProcess (arguments).wait (std::chrono::minutes (5));
+}
 
+HostProcess::HostProcess (const std::vector<std::string>& arguments)
+    : outPath (scratchPath ("host-stdout.txt")),
+      errPath (scratchPath ("host-stderr.txt"))
+{
     std::vector<std::string> argv { VELDT_HOST_EXE };
     argv.insert (argv.end(), arguments.begin(), arguments.end());
 
@@ -62,19 +68,44 @@ RunResult runHost (const std::vector<std::string>& arguments)
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
-    RunResult result;
-    pid_t pid = 0;
-    const auto spawned = posix_spawn (&pid, argv.front().c_str(), &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-
-    if (spawned != 0)
+    if (posix_spawn (&pid, argv.front().c_str(), &actions, nullptr, pointers.data(), environ) != 0)
     {
+        pid = 0;
         ADD_FAILURE() << "cannot start " << argv.front();
-        return result;
     }
 
+    posix_spawn_file_actions_destroy (&actions);
+}
+
+HostProcess::~HostProcess()
+{
+    if (pid != 0)
+    {
+        kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+    }
+}
+
+RunResult HostProcess::wait (std::chrono::seconds timeout)
+{
+    RunResult result;
+
+    if (pid == 0)
+        return result;
+
     int status = 0;
-    waitpid (pid, &status, 0);
+    const bool exited = waitUntil ([&]
+                                   { return waitpid (pid, &status, WNOHANG) == pid; },
+                                   timeout);
+
+    if (! exited)
+    {
+        ADD_FAILURE() << "veldt-host did not exit within " << timeout.count() << " s";
+        kill (pid, SIGKILL);
+        waitpid (pid, &status, 0);
+    }
+
+    pid = 0;
 
     if (WIFEXITED (status))
         result.exitCode = WEXITSTATUS (status);
@@ -84,6 +115,26 @@ RunResult runHost (const std::vector<std::string>& arguments)
     result.out = readWholeFile (outPath);
     result.err = readWholeFile (errPath);
     return result;
+}
+
+bool waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+                const std::function<void()>& step)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+
+    for (;;)
+    {
+        if (step)
+            step();
+
+        if (condition())
+            return true;
+
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
 }
 
 bool haveZamPlugins()

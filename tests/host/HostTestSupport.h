@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace QVL::Host::Testing
@@ -13,8 +16,27 @@ struct RunResult
     std::string out, err;
 };
 
-/** Runs the veldt-host executable with the given arguments. */
+/** Runs the veldt-host executable with the given arguments to its end. */
 RunResult runHost (const std::vector<std::string>& arguments);
+
+/** A veldt-host process that runs while the test acts on its windows. */
+class HostProcess
+{
+public:
+    explicit HostProcess (const std::vector<std::string>& arguments);
+    ~HostProcess();
+
+    /** Waits up to `timeout` for the exit; kills the process if it is late. */
+    RunResult wait (std::chrono::seconds timeout);
+
+private:
+    pid_t pid = 0;
+    std::string outPath, errPath;
+};
+
+/** Polls `condition` every 10 ms for up to `timeout`, running `step` first each time. */
+bool waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+                const std::function<void()>& step = {});
 
 /** A path in this test's own scratch folder, so parallel tests never share a file. */
 std::string scratchPath (const std::string& name);
