@@ -10,22 +10,9 @@ namespace QVL::Host
 
 AudioThread::AudioThread (PluginInstance& pluginToRun, AudioData signalToLoop)
     : plugin (pluginToRun),
-      signal (std::move (signalToLoop))
+      signal (std::move (signalToLoop)),
+      buffers (plugin.getNumInputs(), plugin.getNumOutputs(), plugin.getBlockSize())
 {
-    const auto blockSize = (size_t) plugin.getBlockSize();
-    inputs.assign ((size_t) plugin.getNumInputs(), std::vector<float> (blockSize));
-    outputs.assign ((size_t) plugin.getNumOutputs(), std::vector<float> (blockSize));
-
-    for (auto& channel : inputs)
-        inputPointers.push_back (channel.data());
-
-    for (auto& channel : outputs)
-        outputPointers.push_back (channel.data());
-
-    // Some plug-ins index the arrays before looking at the counts.
-    inputPointers.push_back (nullptr);
-    outputPointers.push_back (nullptr);
-
     thread = std::thread ([this]
                           { run(); });
 }
@@ -49,9 +36,9 @@ void AudioThread::fillInputs (int numFrames)
 {
     const auto numSignalFrames = signal.getNumFrames();
 
-    for (size_t c = 0; c < inputs.size(); ++c)
+    for (size_t c = 0; c < buffers.inputs.size(); ++c)
     {
-        auto& channel = inputs[c];
+        auto& channel = buffers.inputs[c];
 
         if (numSignalFrames == 0 || signal.getNumChannels() == 0)
         {
@@ -74,7 +61,7 @@ void AudioThread::measureOutputs (int numFrames)
     auto peak = outputPeak.load();
     long nonFinite = 0;
 
-    for (const auto& channel : outputs)
+    for (const auto& channel : buffers.outputs)
         for (size_t i = 0; i < (size_t) numFrames; ++i)
         {
             if (! std::isfinite (channel[i]))
@@ -98,7 +85,7 @@ void AudioThread::run()
     for (;;)
     {
         fillInputs (numFrames);
-        plugin.processFloat (inputPointers.data(), outputPointers.data(), numFrames);
+        buffers.process (plugin, numFrames);
         measureOutputs (numFrames);
         ++numBlocks;
 

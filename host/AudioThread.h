@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioData.h"
+#include "BlockBuffers.h"
 #include "PluginInstance.h"
 
 #include <atomic>
@@ -43,8 +44,7 @@ private:
     const AudioData signal;
     size_t signalPosition = 0;
 
-    std::vector<std::vector<float>> inputs, outputs;
-    std::vector<float*> inputPointers, outputPointers;
+    BlockBuffers<float> buffers;
 
     std::atomic<long> numBlocks { 0 };
     std::atomic<float> outputPeak { 0.0f };

@@ -1,5 +1,6 @@
 #include "Playback.h"
 
+#include "BlockBuffers.h"
 #include "HostError.h"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <type_traits>
 
 namespace QVL::Host
 {
@@ -27,45 +27,6 @@ std::string trimmed (const std::string& text)
     const auto last = text.find_last_not_of (" \t");
     return first == std::string::npos ? std::string() : text.substr (first, last - first + 1);
 }
-
-template <typename Sample>
-struct BlockBuffers
-{
-    BlockBuffers (int numInputs, int numOutputs, int blockSize)
-        : inputs ((size_t) numInputs, std::vector<Sample> ((size_t) blockSize)),
-          outputs ((size_t) numOutputs, std::vector<Sample> ((size_t) blockSize))
-    {
-        for (auto& channel : inputs)
-            inputPointers.push_back (channel.data());
-
-        for (auto& channel : outputs)
-            outputPointers.push_back (channel.data());
-
-        // Some plug-ins index the arrays before looking at the counts.
-        inputPointers.push_back (nullptr);
-        outputPointers.push_back (nullptr);
-    }
-
-    void clear()
-    {
-        for (auto& channel : inputs)
-            std::fill (channel.begin(), channel.end(), Sample (0));
-
-        for (auto& channel : outputs)
-            std::fill (channel.begin(), channel.end(), Sample (0));
-    }
-
-    void process (PluginInstance& plugin, int numFrames)
-    {
-        if constexpr (std::is_same_v<Sample, double>)
-            plugin.processDouble (inputPointers.data(), outputPointers.data(), numFrames);
-        else
-            plugin.processFloat (inputPointers.data(), outputPointers.data(), numFrames);
-    }
-
-    std::vector<std::vector<Sample>> inputs, outputs;
-    std::vector<Sample*> inputPointers, outputPointers;
-};
 
 template <typename Sample>
 void runSilentBlock (PluginInstance& plugin)
