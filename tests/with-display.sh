@@ -19,17 +19,24 @@ trap '[ -n "$server" ] && { kill "$server" 2>/dev/null; wait "$server" 2>/dev/nu
 start=$((100 + RANDOM % 400))
 for ((n = start; n < start + 100; ++n)); do
     [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null &
+    # -noreset: a test that closes its last connection and opens another
+    # must not find the server in the middle of a reset.
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset 2>/dev/null &
     server=$!
 
-    for _ in $(seq 200); do
-        [ -S "/tmp/.X11-unix/X$n" ] && break
+    # Ours once its lock file names it and its socket is there; another run
+    # may have taken the number in the meantime, and then ours gives up.
+    owned=
+    for _ in $(seq 250); do
         kill -0 "$server" 2>/dev/null || break
+        if [ -S "/tmp/.X11-unix/X$n" ] && [ "$(tr -d '[:space:]' <"/tmp/.X$n-lock" 2>/dev/null)" = "$server" ]; then
+            owned=1
+            break
+        fi
         sleep 0.02
     done
 
-    # Another run may have taken the number in the meantime: then try the next.
-    if kill -0 "$server" 2>/dev/null && [ -S "/tmp/.X11-unix/X$n" ]; then
+    if [ -n "$owned" ]; then
         export DISPLAY=":$n"
         "$@"
         exit
