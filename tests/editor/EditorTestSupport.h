@@ -7,6 +7,13 @@
 
 #include <memory>
 
+#if JUCE_LINUX
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
 /** Shared ground of the editor tests. The whole executable runs with JUCE's
     GUI initialised on the main thread, under a private X server, with HOME
     pointing at a temporary folder, so the user's settings are never touched. */
@@ -36,6 +43,51 @@ void click (juce::Component& topLevel, juce::Point<int> position, juce::Modifier
 
 /** Closes every open pop-up menu; true when one was open. */
 bool dismissMenus();
+
+/** Marks a folder immutable for one scope: nothing in it can be created or
+    removed, while the files already in it can still be opened and written.
+    That is a file that cannot be deleted but can be written, even with root's
+    rights. applied is false where the file system or the rights lack it. */
+class ScopedImmutableFolder
+{
+public:
+    explicit ScopedImmutableFolder (const juce::File& folderToMark) : folder (folderToMark), applied (mark (true)) {}
+    ~ScopedImmutableFolder()
+    {
+        if (applied)
+            mark (false);
+    }
+
+    const juce::File folder;
+    const bool applied;
+
+private:
+    bool mark ([[maybe_unused]] bool immutable) const
+    {
+#if JUCE_LINUX
+        const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+
+        if (fd < 0)
+            return false;
+
+        int flags = 0;
+        bool ok = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+
+        if (ok)
+        {
+            flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+
+        ::close (fd);
+        return ok;
+#else
+        return false;
+#endif
+    }
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedImmutableFolder)
+};
 } // namespace EditorTest
 
 /** A product processor, and its editor on demand, with a clean settings
