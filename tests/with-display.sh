@@ -21,7 +21,9 @@ for ((n = start; n < start + 100; ++n)); do
     [ -e "/tmp/.X$n-lock" ] && continue
     # -noreset: a test that closes its last connection and opens another
     # must not find the server in the middle of a reset.
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset 2>/dev/null &
+    # Its output goes nowhere: a server that outlived this script must not
+    # hold the test runner's pipe open.
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset </dev/null >/dev/null 2>&1 &
     server=$!
 
     # Ours once its lock file names it and its socket is there; another run
@@ -38,8 +40,18 @@ for ((n = start; n < start + 100; ++n)); do
 
     if [ -n "$owned" ]; then
         export DISPLAY=":$n"
-        "$@"
-        exit
+
+        # In the background, so that a runner's timeout signal reaches the
+        # test and the server still goes with this script.
+        "$@" &
+        child=$!
+        trap 'kill -TERM "$child" 2>/dev/null' TERM INT HUP
+        status=0
+        wait "$child" || status=$?
+        if kill -0 "$child" 2>/dev/null; then
+            wait "$child" || status=$?
+        fi
+        exit "$status"
     fi
 
     wait "$server" 2>/dev/null || true
