@@ -1,5 +1,8 @@
 #include "EditorTestSupport.h"
 
+#include "ProductResources.h"
+#include "SharedResources.h"
+
 #include <cstdlib>
 #include <dlfcn.h>
 
@@ -100,6 +103,42 @@ juce::File settingsFile()
 juce::Image render (juce::Component& component)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+juce::Image productStrip (const char* name)
+{
+    int size = 0;
+    const auto* data = ProductResources::getNamedResource (name, size);
+    return juce::ImageCache::getFromMemory (data, size);
+}
+
+juce::Image sharedStrip (const char* name)
+{
+    int size = 0;
+    const auto* data = SharedResources::getNamedResource (name, size);
+    return juce::ImageCache::getFromMemory (data, size);
+}
+
+juce::Image frameOf (const juce::Image& strip, int numFrames, int frame, int width, int height)
+{
+    juce::Image expected (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (expected);
+    const auto frameHeight = strip.getHeight() / numFrames;
+    g.drawImage (strip, 0, 0, width, height, 0, frame * frameHeight, strip.getWidth(), frameHeight);
+    return expected;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
+                return false;
+
+    return true;
 }
 
 void mouseMove (juce::Component& topLevel, juce::Point<int> position)

@@ -31,6 +31,17 @@ juce::File settingsFile();
 /** The component drawn into an image at its own size and scale 1. */
 juce::Image render (juce::Component& component);
 
+/** A film strip of the product or the shared resource set, by resource name. */
+juce::Image productStrip (const char* name);
+juce::Image sharedStrip (const char* name);
+
+/** Frame `frame` of a strip of numFrames, drawn into a transparent image of
+    the given size the way the controls draw it: what a control showing that
+    frame must render, whatever the artwork looks like. */
+juce::Image frameOf (const juce::Image& strip, int numFrames, int frame, int width, int height);
+
+bool samePixels (const juce::Image& a, const juce::Image& b);
+
 /** Real mouse input through the top-level window of component: its peer
     routes the event to whatever lies under the position (editor coordinates),
     as the operating system's events would. */

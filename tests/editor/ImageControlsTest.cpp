@@ -1,7 +1,5 @@
 #include "EditorTestSupport.h"
 
-#include "ProductResources.h"
-#include "SharedResources.h"
 #include "controls/ImageButton.h"
 #include "controls/ImageMeter.h"
 #include "controls/Knob.h"
@@ -16,49 +14,16 @@
 // Every check of what a control draws compares it with the expected frame of
 // the same strip drawn the same way, so the tests hold for any artwork with
 // the catalogue's sizes and frame counts.
+using EditorTest::productStrip;
+using EditorTest::samePixels;
+using EditorTest::sharedStrip;
+
 namespace
 {
-juce::Image productStrip (const char* name)
-{
-    int size = 0;
-    const auto* data = ProductResources::getNamedResource (name, size);
-    return juce::ImageCache::getFromMemory (data, size);
-}
-
-juce::Image sharedStrip (const char* name)
-{
-    int size = 0;
-    const auto* data = SharedResources::getNamedResource (name, size);
-    return juce::ImageCache::getFromMemory (data, size);
-}
-
-/** Frame `frame` of a strip of numFrames, drawn at (0, 0, width, height). */
-juce::Image frameOf (const juce::Image& strip, int numFrames, int frame, int width, int height)
-{
-    juce::Image expected (juce::Image::ARGB, width, height, true);
-    juce::Graphics g (expected);
-    const auto frameHeight = strip.getHeight() / numFrames;
-    g.drawImage (strip, 0, 0, width, height, 0, frame * frameHeight, strip.getWidth(), frameHeight);
-    return expected;
-}
-
 /** Frame `frame` drawn into the component's size. */
 juce::Image frameOf (const juce::Image& strip, int numFrames, int frame, const juce::Component& component)
 {
-    return frameOf (strip, numFrames, frame, component.getWidth(), component.getHeight());
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
-                return false;
-
-    return true;
+    return EditorTest::frameOf (strip, numFrames, frame, component.getWidth(), component.getHeight());
 }
 
 bool isBlank (const juce::Image& image)

@@ -1,44 +1,17 @@
 #include "EditorTestSupport.h"
 
-#include "ProductResources.h"
 #include "controls/ImageMeter.h"
 #include "controls/Knob.h"
 #include "controls/Toggle.h"
 
 #include <cmath>
 
+using EditorTest::frameOf;
+using EditorTest::productStrip;
+using EditorTest::samePixels;
+
 namespace
 {
-juce::Image productStrip (const char* name)
-{
-    int size = 0;
-    const auto* data = ProductResources::getNamedResource (name, size);
-    return juce::ImageCache::getFromMemory (data, size);
-}
-
-/** Frame `frame` of a strip drawn into a transparent image of the given size. */
-juce::Image frameOf (const juce::Image& strip, int numFrames, int frame, int width, int height)
-{
-    juce::Image expected (juce::Image::ARGB, width, height, true);
-    juce::Graphics g (expected);
-    const auto frameHeight = strip.getHeight() / numFrames;
-    g.drawImage (strip, 0, 0, width, height, 0, frame * frameHeight, strip.getWidth(), frameHeight);
-    return expected;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
-                return false;
-
-    return true;
-}
-
 void setNormalised (QVL::BaseProcessor& processor, const juce::String& id, float value)
 {
     processor.parameters.getParameter (id)->setValueNotifyingHost (value);
