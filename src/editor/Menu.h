@@ -79,6 +79,8 @@ public:
 protected:
     void savePreset();
     void writePresetFile (const juce::FileChooser& chooser);
+    /** Asks before the preset replaces a file the dialog did not ask about. */
+    void confirmReplacing (const juce::File& file);
 
 private:
     // Owned so that a dialog still open when the menu goes drops its callback.

@@ -28,10 +28,40 @@ void Menu::writePresetFile (const juce::FileChooser& chooser)
         return;
 
     // Not every platform's dialog adds the extension of the single pattern.
-    if (file.getFileExtension().isEmpty())
+    // It asked about the name as typed, so replacing the file that the added
+    // extension names needs asking here. A chosen file that exists as typed
+    // was confirmed in the dialog and is written as chosen.
+    if (file.getFileExtension().isEmpty() && ! file.exists())
+    {
         file = file.withFileExtension ("h");
 
+        if (file.exists())
+        {
+            confirmReplacing (file);
+            return;
+        }
+    }
+
     writePresetTo (file);
+}
+
+void Menu::confirmReplacing (const juce::File& file)
+{
+    const auto options = juce::MessageBoxOptions()
+                             .withIconType (juce::MessageBoxIconType::WarningIcon)
+                             .withTitle ("Save Preset...")
+                             .withMessage (file.getFileName() + " already exists. Do you want to replace it?")
+                             .withButton (TRANS ("Replace"))
+                             .withButton (TRANS ("Cancel"))
+                             .withAssociatedComponent (&editor);
+
+    // The box outlives nothing it points to: the editor may close meanwhile.
+    juce::Component::SafePointer<BaseEditor> owner (&editor);
+
+    juce::NativeMessageBox::showAsync (options, [owner, file] (int result)
+                                       {
+                                           if (result == 1 && owner != nullptr)
+                                               owner->menu.writePresetTo (file); });
 }
 
 void Menu::writePresetTo (const juce::File& file)

@@ -60,7 +60,10 @@ TEST (AboutTest, VersionLabelShowsTheVersionLineWithRoomToSpare)
     EXPECT_EQ (font.getTypefaceName(), embeddedTypeface()->getName());
     EXPECT_EQ (about.versionLabel.getHeight(), 14);
     EXPECT_GT ((float) about.versionLabel.getWidth(), font.getStringWidthFloat (expected));
-    EXPECT_GE ((float) about.versionLabel.getWidth(), juce::Font (embeddedTypeface()).withHeight (16.0f).getStringWidthFloat (expected));
+    // The text's width at height 16, taken up to the next whole pixel.
+    const auto widthAt16 = juce::Font (embeddedTypeface()).withHeight (16.0f).getStringWidthFloat (expected);
+    EXPECT_GE ((float) about.versionLabel.getWidth(), widthAt16);
+    EXPECT_LT ((float) about.versionLabel.getWidth(), widthAt16 + 1.0f);
 }
 
 TEST (AboutTest, LayoutFillsThePictureAndInsetsTheLabel)

@@ -351,6 +351,15 @@ TEST (ImageMeterTest, RepaintsOnlyWhenTheValueChanges)
     EXPECT_EQ (paintsAfter (0.4), 0);
     EXPECT_EQ (paintsAfter (std::nextafter (0.4, 1.0)), 0) << "within the relative tolerance";
     EXPECT_GT (paintsAfter (0.41), 0);
+
+    // Values that come out as the stored one once limited: pegged, below
+    // zero, not a number.
+    EXPECT_GT (paintsAfter (1.7), 0);
+    EXPECT_EQ (paintsAfter (1.7), 0);
+    EXPECT_EQ (paintsAfter (2.5), 0);
+    EXPECT_GT (paintsAfter (0.0), 0);
+    EXPECT_EQ (paintsAfter (-0.2), 0);
+    EXPECT_EQ (paintsAfter (std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
 TEST (ImageMeterTest, ValueLabelShowsTheFormattedValue)

@@ -242,6 +242,42 @@ TEST_F (PresetDialogTest, NameTypedWithoutExtensionIsSavedWithIt)
     EXPECT_FALSE (documents.getChildFile ("Vocals").exists());
 }
 
+TEST_F (PresetDialogTest, ExistingFileNamedByTheAddedExtensionIsReplacedOnlyWhenConfirmed)
+{
+    const auto existing = documents.getChildFile ("Vocals.h");
+
+    for (const bool confirm : { false, true })
+    {
+        SCOPED_TRACE (confirm ? "replace" : "cancel");
+        existing.replaceWithText ("kept\n");
+
+        openEditor();
+        auto* dialog = openDialog();
+        ASSERT_NE (dialog, nullptr);
+        findChild<juce::FileBrowserComponent> (*dialog)->setFileName ("Vocals");
+        findButton (*dialog, "Save")->triggerClick();
+        EditorTest::pumpMessages (100);
+
+        // The dialog asked about "Vocals", which does not exist; the question
+        // about "Vocals.h" comes now, and nothing is written before the answer.
+        auto* question = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE (question, nullptr);
+        EXPECT_EQ (existing.loadFileAsString(), "kept\r\n");
+
+        auto* answer = findButton (*question, confirm ? "Replace" : "Cancel");
+        ASSERT_NE (answer, nullptr);
+        answer->triggerClick();
+        EditorTest::pumpMessages (100);
+
+        if (confirm)
+            EXPECT_EQ (bytesOf (existing), defaultBytes());
+        else
+            EXPECT_EQ (existing.loadFileAsString(), "kept\r\n");
+
+        closeEditor();
+    }
+}
+
 TEST_F (PresetDialogTest, DismissedDialogWritesNothing)
 {
     openEditor();

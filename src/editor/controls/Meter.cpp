@@ -9,12 +9,16 @@ namespace QVL
 
 void Meter::setValue (double v)
 {
+    // Limited first, so that a needle pegged above full scale, or a NaN from
+    // the DSP (which reads as silence and must never reach the frame
+    // arithmetic), costs no repaint tick after tick either.
+    const auto limited = std::isnan (v) ? 0.0 : juce::jlimit (0.0, 1.0, v);
+
     // The timer calls this about 24 times a second; a resting needle costs nothing.
-    if (BaseProcessor::approximatelyEqual (value, v))
+    if (BaseProcessor::approximatelyEqual (value, limited))
         return;
 
-    // A NaN from the DSP would reach the frame arithmetic of the painting; it reads as silence.
-    value = std::isnan (v) ? 0.0 : juce::jlimit (0.0, 1.0, v);
+    value = limited;
 
     if (valueLabel != nullptr)
         valueLabel->setText (valueToText ? valueToText (value) : juce::String (value), juce::dontSendNotification);
