@@ -139,18 +139,18 @@ void Menu::saveSettings()
 
     file.deleteFile();
 
-    juce::FileOutputStream stream (file);
+    const auto stream = file.createOutputStream();
 
-    if (! stream.openedOk())
+    if (stream == nullptr)
         return;
 
     // The stream writes after existing content; a file that could not be
     // deleted (held open elsewhere) must still end up holding this object
     // alone. If it cannot be emptied, leave it as it is rather than append.
-    if (! stream.setPosition (0) || stream.truncate().failed())
+    if (! stream->setPosition (0) || stream->truncate().failed())
         return;
 
-    settings->writeAsJSON (stream, 0, false, 0);
+    settings->writeAsJSON (*stream, 0, false, 0);
 }
 
 void Menu::loadSettings()
