@@ -196,24 +196,37 @@ VELDT_INLINE __m256d mulAdd (__m256d a, __m256d b, __m256d c) noexcept
 #endif
 
 /** Sum of taps[k] x window[k]: an FIR over a history window, oldest first.
-    taps must be 32-byte aligned. Eight partial sums keep the multiply-adds
-    independent; the result differs from a plain left-to-right sum only by
-    rounding (the wide registers hold the same eight partial sums, fused where
-    the build has FMA). */
+    taps must be 32-byte aligned. Eight partial sums (sixteen in the AVX
+    build) keep the multiply-adds independent; the result differs from a plain
+    left-to-right sum only by rounding. */
 VELDT_INLINE double firSum (const double* taps, const double* window, int32_t length) noexcept
 {
     int32_t k = 0;
 #if VELDT_HAS_SSE2
     __m128d s0, s1, s2, s3;
 #if defined(__AVX__)
+    // Four wide partial sums: each chain of multiply-adds is a quarter of the
+    // window long, so the sum's latency no longer holds up the loop around it.
     auto low = _mm256_setzero_pd(), high = _mm256_setzero_pd();
+    auto nextLow = _mm256_setzero_pd(), nextHigh = _mm256_setzero_pd();
 
     VELDT_UNROLL
+    for (; k + 16 <= length; k += 16)
+    {
+        low = mulAdd (_mm256_load_pd (taps + k), _mm256_loadu_pd (window + k), low);
+        high = mulAdd (_mm256_load_pd (taps + k + 4), _mm256_loadu_pd (window + k + 4), high);
+        nextLow = mulAdd (_mm256_load_pd (taps + k + 8), _mm256_loadu_pd (window + k + 8), nextLow);
+        nextHigh = mulAdd (_mm256_load_pd (taps + k + 12), _mm256_loadu_pd (window + k + 12), nextHigh);
+    }
+
     for (; k + 8 <= length; k += 8)
     {
         low = mulAdd (_mm256_load_pd (taps + k), _mm256_loadu_pd (window + k), low);
         high = mulAdd (_mm256_load_pd (taps + k + 4), _mm256_loadu_pd (window + k + 4), high);
     }
+
+    low = _mm256_add_pd (low, nextLow);
+    high = _mm256_add_pd (high, nextHigh);
 
     s0 = _mm256_castpd256_pd128 (low);
     s1 = _mm256_extractf128_pd (low, 1);
@@ -339,7 +352,42 @@ VELDT_INLINE void firSumsOfPair (const double* taps, const double* windowA, cons
         auto firstA = _mm256_setzero_pd(), firstB = _mm256_setzero_pd(), secondA = _mm256_setzero_pd(), secondB = _mm256_setzero_pd();
         int32_t k = 0;
 
-        VELDT_UNROLL
+        // Alternate tap pairs go to a second set of sums, halving each chain
+        // of multiply-adds.
+        {
+            auto nextFirstA = _mm256_setzero_pd(), nextFirstB = _mm256_setzero_pd(), nextSecondA = _mm256_setzero_pd(), nextSecondB = _mm256_setzero_pd();
+
+            VELDT_UNROLL
+            for (; k + 4 <= length; k += 4)
+            {
+                const auto wa = _mm256_broadcast_pd ((const __m128d*) (windowA + k));
+                const auto wb = _mm256_broadcast_pd ((const __m128d*) (windowB + k));
+                const auto nextWa = _mm256_broadcast_pd ((const __m128d*) (windowA + k + 2));
+                const auto nextWb = _mm256_broadcast_pd ((const __m128d*) (windowB + k + 2));
+                const auto t01 = _mm256_load_pd (taps + k * phases);
+                const auto nextT01 = _mm256_load_pd (taps + (k + 2) * phases);
+                firstA = mulAdd (t01, wa, firstA);
+                firstB = mulAdd (t01, wb, firstB);
+                nextFirstA = mulAdd (nextT01, nextWa, nextFirstA);
+                nextFirstB = mulAdd (nextT01, nextWb, nextFirstB);
+
+                if constexpr (phases > 2)
+                {
+                    const auto t23 = _mm256_load_pd (taps + k * phases + 4);
+                    const auto nextT23 = _mm256_load_pd (taps + (k + 2) * phases + 4);
+                    secondA = mulAdd (t23, wa, secondA);
+                    secondB = mulAdd (t23, wb, secondB);
+                    nextSecondA = mulAdd (nextT23, nextWa, nextSecondA);
+                    nextSecondB = mulAdd (nextT23, nextWb, nextSecondB);
+                }
+            }
+
+            firstA = _mm256_add_pd (firstA, nextFirstA);
+            firstB = _mm256_add_pd (firstB, nextFirstB);
+            secondA = _mm256_add_pd (secondA, nextSecondA);
+            secondB = _mm256_add_pd (secondB, nextSecondB);
+        }
+
         for (; k + 2 <= length; k += 2)
         {
             const auto wa = _mm256_broadcast_pd ((const __m128d*) (windowA + k));
