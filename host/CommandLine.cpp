@@ -33,7 +33,7 @@ const std::vector<std::string>& CommandLine::getAll (const std::string& option) 
     return found != repeated.end() ? found->second : none;
 }
 
-CommandLine parseCommandLine (const std::vector<std::string>& arguments, const OptionSpec& spec)
+CommandLine parseCommandLine (const std::vector<std::string>& arguments, const AcceptedOptions& accepted)
 {
     CommandLine result;
 
@@ -58,10 +58,10 @@ CommandLine parseCommandLine (const std::vector<std::string>& arguments, const O
             hasInlineValue = true;
         }
 
-        if (const auto alias = spec.aliases.find (name); alias != spec.aliases.end())
+        if (const auto alias = accepted.aliases.find (name); alias != accepted.aliases.end())
             name = alias->second;
 
-        if (contains (spec.flags, name))
+        if (contains (accepted.flags, name))
         {
             if (hasInlineValue)
                 throw HostError ("option " + name + " takes no value");
@@ -72,8 +72,8 @@ CommandLine parseCommandLine (const std::vector<std::string>& arguments, const O
             continue;
         }
 
-        const bool takesValue = contains (spec.values, name);
-        const bool repeats = contains (spec.repeated, name);
+        const bool takesValue = contains (accepted.values, name);
+        const bool repeats = contains (accepted.repeated, name);
 
         if (! takesValue && ! repeats)
             throw HostError ("unknown option " + name);

@@ -8,7 +8,7 @@ namespace QVL::Host
 {
 
 /** The options one sub-command accepts. */
-struct OptionSpec
+struct AcceptedOptions
 {
     std::vector<std::string> flags; // e.g. "--double"
     std::vector<std::string> values; // take one value, e.g. "--rate"
@@ -31,6 +31,6 @@ struct CommandLine
 
 /** Throws HostError for an unknown option, a missing value or an option
     given twice. */
-CommandLine parseCommandLine (const std::vector<std::string>& arguments, const OptionSpec& spec);
+CommandLine parseCommandLine (const std::vector<std::string>& arguments, const AcceptedOptions& accepted);
 
 } // namespace QVL::Host

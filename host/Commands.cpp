@@ -275,12 +275,12 @@ int runInfoCommand (const std::vector<std::string>& arguments)
 
 int runRenderCommand (const std::vector<std::string>& arguments)
 {
-    const OptionSpec spec { { "--double", "--bypass", "--program-chunk", "--offline" },
-                            { "--output", "--rate", "--block", "--program", "--seconds", "--tail", "--chunk" },
-                            { "--set" },
-                            { { "-o", "--output" } } };
+    const AcceptedOptions accepted { { "--double", "--bypass", "--program-chunk", "--offline" },
+                                     { "--output", "--rate", "--block", "--program", "--seconds", "--tail", "--chunk" },
+                                     { "--set" },
+                                     { { "-o", "--output" } } };
 
-    const auto line = parseCommandLine (arguments, spec);
+    const auto line = parseCommandLine (arguments, accepted);
     const auto path = onePlugin (line, 2, "veldt-host render PLUGIN.so [IN.wav] -o OUT.wav [options]");
 
     if (! line.has ("--output"))
@@ -344,8 +344,8 @@ int runRenderCommand (const std::vector<std::string>& arguments)
 
 int runChunkCommand (const std::vector<std::string>& arguments)
 {
-    const OptionSpec spec { { "--program-chunk" }, { "--save", "--load", "--rate", "--block", "--program" }, { "--set" }, {} };
-    const auto line = parseCommandLine (arguments, spec);
+    const AcceptedOptions accepted { { "--program-chunk" }, { "--save", "--load", "--rate", "--block", "--program" }, { "--set" }, {} };
+    const auto line = parseCommandLine (arguments, accepted);
     const auto path = onePlugin (line, 1, "veldt-host chunk PLUGIN.so [--load FILE] [--save FILE] [options]");
 
     if (! line.has ("--save") && ! line.has ("--load"))
@@ -388,8 +388,8 @@ int runChunkCommand (const std::vector<std::string>& arguments)
 
 int runEditCommand (const std::vector<std::string>& arguments)
 {
-    const OptionSpec spec { {}, { "--seconds", "--reopen", "--rate", "--block" }, {}, {} };
-    const auto line = parseCommandLine (arguments, spec);
+    const AcceptedOptions accepted { {}, { "--seconds", "--reopen", "--rate", "--block" }, {}, {} };
+    const auto line = parseCommandLine (arguments, accepted);
     const auto path = onePlugin (line, 1, "veldt-host edit PLUGIN.so [--seconds S] [--reopen N] [--rate R] [--block B]");
 
     // Negative: until the user closes the window.
