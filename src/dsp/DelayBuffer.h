@@ -54,6 +54,26 @@ public:
         writePositions[channel] = (p + 1 == length) ? 0 : p + 1;
     }
 
+    /** count pushes of valueAt (0), valueAt (1), ... in that order, with the
+        write position held locally across them rather than reloaded from
+        memory for each. */
+    template <typename ValueAt>
+    void pushEach (int32_t channel, int32_t count, ValueAt valueAt) noexcept
+    {
+        auto p = writePositions[channel];
+        auto* data = channels[channel];
+
+        for (int32_t j = 0; j < count; ++j)
+        {
+            const double x = valueAt (j);
+            data[p] = x;
+            data[p + length] = x;
+            p = (p + 1 == length) ? 0 : p + 1;
+        }
+
+        writePositions[channel] = p;
+    }
+
     /** The last `length` samples of a channel, oldest first, contiguous. */
     const double* window (int32_t channel) const noexcept { return channels[channel] + writePositions[channel]; }
 

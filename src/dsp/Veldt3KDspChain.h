@@ -426,29 +426,12 @@ VELDT_INLINE V downsamplePair (Veldt3KDsp& dsp, int32_t a, int32_t b, const V* s
     const auto da = firSum (dsp.downsamplerWindowTaps, history.window (a), length);
     const auto db = b != a ? firSum (dsp.downsamplerWindowTaps, history.window (b), length) : da;
 
-    // The sub-samples enter as push would take them, with the write position
-    // kept in a register across them instead of going through memory each time.
-    const auto pushAll = [&history, subSamples] (int32_t channel, bool secondLane)
-    {
-        auto* data = history.channels[channel];
-        const auto size = history.length;
-        auto p = history.writePositions[channel];
-
-        for (int32_t j = 0; j < phases; ++j)
-        {
-            const auto x = secondLane ? subSamples[j].lane1() : subSamples[j].lane0();
-            data[p] = x;
-            data[p + size] = x;
-            p = p + 1 == size ? 0 : p + 1;
-        }
-
-        history.writePositions[channel] = p;
-    };
-
-    pushAll (a, false);
+    history.pushEach (a, phases, [subSamples] (int32_t j)
+                      { return subSamples[j].lane0(); });
 
     if (b != a)
-        pushAll (b, true);
+        history.pushEach (b, phases, [subSamples] (int32_t j)
+                          { return subSamples[j].lane1(); });
 
     return V (da, db) / V (inputGain);
 }

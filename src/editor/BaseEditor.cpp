@@ -1,21 +1,11 @@
 #include "BaseEditor.h"
 
 #include "ProductResources.h"
-#include "SharedResources.h"
+#include "controls/ResourceImages.h"
 #include "WebLinks.h"
 
 namespace QVL
 {
-
-namespace
-{
-juce::Image sharedImage (const char* resourceName)
-{
-    int size = 0;
-    const auto* data = SharedResources::getNamedResource (resourceName, size);
-    return data != nullptr ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
-}
-} // namespace
 
 BaseEditor::BaseEditor (BaseProcessor& processorToUse)
     : juce::AudioProcessorEditor (processorToUse),
@@ -42,7 +32,7 @@ BaseEditor::BaseEditor (BaseProcessor& processorToUse)
     background.setImage (backgroundImage);
 
     addAndMakeVisible (bannerButton);
-    bannerButton.setImage (sharedImage ("banner_png"), 2);
+    bannerButton.setImage (loadSharedImage ("banner_png"), 2);
     bannerButton.onClick = []
     {
         // HTTPS only: a plain-HTTP address could be redirected on the way.
@@ -50,7 +40,7 @@ BaseEditor::BaseEditor (BaseProcessor& processorToUse)
     };
 
     addAndMakeVisible (settingsButton);
-    settingsButton.setImage (sharedImage ("settings_png"), 2);
+    settingsButton.setImage (loadSharedImage ("settings_png"), 2);
     settingsButton.onClick = [this]
     { menu.show(); };
 

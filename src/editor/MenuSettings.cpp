@@ -33,6 +33,64 @@ bool isReadOnlyFile (const juce::File& file)
 }
 } // namespace
 
+namespace
+{
+// The stored texts and the effects of the knob sensitivities and GUI sizes, by
+// item id: one table each serves the setter (id to effect and text) and the
+// load (text to id).
+struct Sensitivity
+{
+    int id;
+    int pixels; // drag distance that sweeps a knob's whole range
+    const char* text;
+};
+
+constexpr Sensitivity sensitivities[] {
+    { Menu::ItemId::normal, 215, "normal" },
+    { Menu::ItemId::medium, 290, "medium" },
+    { Menu::ItemId::low, 370, "low" },
+};
+
+struct GuiSize
+{
+    int id;
+    float factor; // desktop-wide scale
+    const char* text;
+};
+
+constexpr GuiSize guiSizes[] {
+    { Menu::ItemId::sizeXS, 0.8f, "xs" },
+    { Menu::ItemId::sizeS, 0.9f, "s" },
+    { Menu::ItemId::sizeM, 1.0f, "m" },
+    { Menu::ItemId::sizeL, 1.1f, "l" },
+    { Menu::ItemId::sizeXL, 1.5f, "xl" },
+    { Menu::ItemId::sizeXXL, 2.0f, "xxl" },
+};
+
+constexpr Sensitivity defaultSensitivity { Menu::ItemId::normal, 215, "" }; // an unknown id stores no text
+constexpr GuiSize defaultGuiSize = guiSizes[2];
+
+template <typename Row, size_t n>
+const Row& rowWithId (const Row (&rows)[n], int id, const Row& fallback)
+{
+    for (const auto& row : rows)
+        if (row.id == id)
+            return row;
+
+    return fallback;
+}
+
+template <typename Row, size_t n>
+int idOfText (const Row (&rows)[n], const juce::String& text, int fallback)
+{
+    for (const auto& row : rows)
+        if (text == row.text)
+            return row.id;
+
+    return fallback;
+}
+} // namespace
+
 void Menu::setKnobMode (int id)
 {
     knobMode = id;
@@ -54,70 +112,24 @@ void Menu::setKnobSensitivity (int id)
 {
     knobSensitivity = id;
 
-    // The drag distance, in pixels, that sweeps a knob's whole range.
-    int pixels = 215;
-    juce::String text;
-
-    switch (id)
-    {
-        case ItemId::normal:
-            text = "normal";
-            break;
-        case ItemId::medium:
-            pixels = 290;
-            text = "medium";
-            break;
-        case ItemId::low:
-            pixels = 370;
-            text = "low";
-            break;
-        default:
-            break;
-    }
+    const auto& row = rowWithId (sensitivities, id, defaultSensitivity);
 
     for (auto* slider : editor.sliders)
-        slider->setMouseDragSensitivity (pixels);
+        slider->setMouseDragSensitivity (row.pixels);
 
-    settings->setProperty ("knob_sensitivity", text);
+    settings->setProperty ("knob_sensitivity", row.text);
 }
 
 void Menu::setGuiSize (int id)
 {
     guiSize = id;
 
-    float factor = 1.0f;
-    const char* text = "m";
-
-    switch (id)
-    {
-        case ItemId::sizeXS:
-            factor = 0.8f;
-            text = "xs";
-            break;
-        case ItemId::sizeS:
-            factor = 0.9f;
-            text = "s";
-            break;
-        case ItemId::sizeL:
-            factor = 1.1f;
-            text = "l";
-            break;
-        case ItemId::sizeXL:
-            factor = 1.5f;
-            text = "xl";
-            break;
-        case ItemId::sizeXXL:
-            factor = 2.0f;
-            text = "xxl";
-            break;
-        default:
-            break;
-    }
+    const auto& row = rowWithId (guiSizes, id, defaultGuiSize);
 
     // Desktop-wide: every open editor of the plug-in in this process rescales.
-    juce::Desktop::getInstance().setGlobalScaleFactor (factor);
+    juce::Desktop::getInstance().setGlobalScaleFactor (row.factor);
 
-    settings->setProperty ("gui_size", text);
+    settings->setProperty ("gui_size", row.text);
 }
 
 void Menu::saveSettings()
@@ -172,19 +184,8 @@ void Menu::loadSettings()
     { return parsed.getProperty (key, fallback).toString(); };
 
     setKnobMode (text ("knob_mode", "linear") == "circular" ? ItemId::circular : ItemId::linear);
-
-    const auto sensitivity = text ("knob_sensitivity", "normal");
-    setKnobSensitivity (sensitivity == "low"      ? ItemId::low
-                        : sensitivity == "medium" ? ItemId::medium
-                                                  : ItemId::normal);
-
-    const auto size = text ("gui_size", "m");
-    setGuiSize (size == "xxl"  ? ItemId::sizeXXL
-                : size == "xl" ? ItemId::sizeXL
-                : size == "l"  ? ItemId::sizeL
-                : size == "s"  ? ItemId::sizeS
-                : size == "xs" ? ItemId::sizeXS
-                               : ItemId::sizeM);
+    setKnobSensitivity (idOfText (sensitivities, text ("knob_sensitivity", "normal"), ItemId::normal));
+    setGuiSize (idOfText (guiSizes, text ("gui_size", "m"), ItemId::sizeM));
 }
 
 } // namespace QVL

@@ -1,7 +1,6 @@
 #include "EditorTestSupport.h"
 
-#include "ProductResources.h"
-#include "SharedResources.h"
+#include "controls/ResourceImages.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -105,19 +104,9 @@ juce::Image render (juce::Component& component)
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
 }
 
-juce::Image productStrip (const char* name)
-{
-    int size = 0;
-    const auto* data = ProductResources::getNamedResource (name, size);
-    return juce::ImageCache::getFromMemory (data, size);
-}
+juce::Image productStrip (const char* name) { return QVL::loadProductImage (name); }
 
-juce::Image sharedStrip (const char* name)
-{
-    int size = 0;
-    const auto* data = SharedResources::getNamedResource (name, size);
-    return juce::ImageCache::getFromMemory (data, size);
-}
+juce::Image sharedStrip (const char* name) { return QVL::loadSharedImage (name); }
 
 juce::Image frameOf (const juce::Image& strip, int numFrames, int frame, int width, int height)
 {

@@ -1,6 +1,6 @@
 #include "ImageMeter.h"
 
-#include "ProductStrip.h"
+#include "ResourceImages.h"
 
 namespace QVL
 {
@@ -12,7 +12,7 @@ ImageMeter::ImageMeter (const juce::String& resourceName, int frames, juce::Rect
 
     reversed = false;
     numFrames = juce::jmax (1, frames);
-    image = loadProductStrip (resourceName);
+    image = loadProductImage (resourceName);
     frameWidth = image.getWidth();
     frameHeight = image.getHeight() / numFrames;
 

@@ -1,6 +1,6 @@
 #include "Knob.h"
 
-#include "ProductStrip.h"
+#include "ResourceImages.h"
 
 namespace QVL
 {
@@ -8,7 +8,7 @@ namespace QVL
 Knob::Knob (const juce::String& resourceName, int frames, juce::Rectangle<int> centre)
     : juce::Slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox),
       area (centre.getX() - centre.getWidth() / 2, centre.getY() - centre.getHeight() / 2, centre.getWidth(), centre.getHeight()),
-      image (loadProductStrip (resourceName)),
+      image (loadProductImage (resourceName)),
       numFrames (juce::jmax (1, frames)),
       frameWidth (image.getWidth()),
       frameHeight (image.getHeight() / numFrames)

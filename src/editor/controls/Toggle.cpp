@@ -1,12 +1,12 @@
 #include "Toggle.h"
 
-#include "ProductStrip.h"
+#include "ResourceImages.h"
 
 namespace QVL
 {
 
 Toggle::Toggle (const juce::String& resourceName, juce::Rectangle<int> bounds)
-    : image (loadProductStrip (resourceName)),
+    : image (loadProductImage (resourceName)),
       frameWidth (image.getWidth()),
       frameHeight (image.getHeight() / 2)
 {
