@@ -1,27 +1,12 @@
 #include "AudioData.h"
 
-#include "HostError.h"
+#include "AudioFileReader.h"
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <sndfile.h>
 
 namespace QVL::Host
 {
-
-namespace
-{
-struct FileCloser
-{
-    void operator() (SNDFILE* file) const noexcept { sf_close (file); }
-};
-
-using FileHandle = std::unique_ptr<SNDFILE, FileCloser>;
-
-// Files are streamed through an interleaved buffer of this many frames.
-constexpr sf_count_t framesPerChunk = 4096;
-} // namespace
 
 AudioData::AudioData (double rate, size_t numChannels, size_t numFrames)
     : sampleRate (rate),
@@ -29,104 +14,100 @@ AudioData::AudioData (double rate, size_t numChannels, size_t numFrames)
 {
 }
 
+size_t AudioDataSource::read (double* const* channels, size_t numFrames)
+{
+    const auto count = std::min (numFrames, audio.getNumFrames() - position);
+
+    for (size_t c = 0; c < audio.getNumChannels(); ++c)
+        std::copy_n (audio.channels[c].begin() + (long) position, count, channels[c]);
+
+    position += count;
+    return count;
+}
+
+void AudioDataSink::write (const double* const* channels, size_t numFrames)
+{
+    for (size_t c = 0; c < audio.getNumChannels(); ++c)
+        audio.channels[c].insert (audio.channels[c].end(), channels[c], channels[c] + numFrames);
+}
+
+AudioData readAll (AudioSource& source)
+{
+    constexpr size_t framesPerRead = 4096;
+    AudioDataSink sink (source.getSampleRate(), source.getNumChannels());
+    std::vector<std::vector<double>> block (source.getNumChannels(), std::vector<double> (framesPerRead));
+    std::vector<double*> pointers;
+
+    for (auto& channel : block)
+        pointers.push_back (channel.data());
+
+    while (const auto count = source.read (pointers.data(), framesPerRead))
+        sink.write (pointers.data(), count);
+
+    return std::move (sink.audio);
+}
+
 AudioData readAudioFile (const std::string& path)
 {
-    SF_INFO info {};
-    FileHandle file (sf_open (path.c_str(), SFM_READ, &info));
-
-    if (file == nullptr)
-        throw HostError ("cannot read " + path + ": " + sf_strerror (nullptr));
-
-    if (info.channels <= 0 || info.samplerate <= 0)
-        throw HostError ("cannot read " + path + ": no audio in it");
-
-    AudioData audio ((double) info.samplerate, (size_t) info.channels, (size_t) info.frames);
-    std::vector<double> interleaved ((size_t) (framesPerChunk * info.channels));
-    size_t position = 0;
-
-    for (;;)
-    {
-        const auto framesRead = sf_readf_double (file.get(), interleaved.data(), framesPerChunk);
-
-        if (framesRead <= 0)
-            break;
-
-        for (sf_count_t frame = 0; frame < framesRead && position < audio.getNumFrames(); ++frame, ++position)
-            for (int channel = 0; channel < info.channels; ++channel)
-                audio.channels[(size_t) channel][position] = interleaved[(size_t) (frame * info.channels + channel)];
-    }
-
-    if (sf_error (file.get()) != SF_ERR_NO_ERROR)
-        throw HostError ("cannot read " + path + ": " + sf_strerror (file.get()));
-
-    for (auto& channel : audio.channels)
-        channel.resize (position);
-
-    return audio;
+    AudioFileReader reader (path);
+    return readAll (reader);
 }
 
 void writeWavFile (const std::string& path, const AudioData& audio, SampleFormat format)
 {
-    if (audio.getNumChannels() == 0)
-        throw HostError ("cannot write " + path + ": no channels to write");
+    AudioFileWriter writer (path, audio.sampleRate, audio.getNumChannels(), format);
+    std::vector<const double*> pointers;
 
-    SF_INFO info {};
-    info.samplerate = (int) std::lround (audio.sampleRate);
-    info.channels = (int) audio.getNumChannels();
-    info.format = SF_FORMAT_WAV | (format == SampleFormat::float64 ? SF_FORMAT_DOUBLE : SF_FORMAT_FLOAT);
+    for (const auto& channel : audio.channels)
+        pointers.push_back (channel.data());
 
-    FileHandle file (sf_open (path.c_str(), SFM_WRITE, &info));
+    writer.write (pointers.data(), audio.getNumFrames());
+    writer.close();
+}
 
-    if (file == nullptr)
-        throw HostError ("cannot write " + path + ": " + sf_strerror (nullptr));
-
-    // Values past full scale are kept as they are: this is a measuring tool.
-    sf_command (file.get(), SFC_SET_CLIPPING, nullptr, SF_FALSE);
-
-    const auto numChannels = audio.getNumChannels();
-    std::vector<double> interleaved ((size_t) framesPerChunk * numChannels);
-
-    for (size_t start = 0; start < audio.getNumFrames(); start += (size_t) framesPerChunk)
+void LevelMeter::add (const double* const* channels, size_t numFrames)
+{
+    for (size_t c = 0; c < sums.size(); ++c)
     {
-        const auto count = std::min ((size_t) framesPerChunk, audio.getNumFrames() - start);
+        auto& s = sums[c];
 
-        for (size_t frame = 0; frame < count; ++frame)
-            for (size_t channel = 0; channel < numChannels; ++channel)
-                interleaved[frame * numChannels + channel] = audio.channels[channel][start + frame];
+        for (size_t i = 0; i < numFrames; ++i)
+        {
+            const auto sample = channels[c][i];
 
-        if (sf_writef_double (file.get(), interleaved.data(), (sf_count_t) count) != (sf_count_t) count)
-            throw HostError ("cannot write " + path + ": " + sf_strerror (file.get()));
+            if (! std::isfinite (sample))
+            {
+                ++s.numNonFinite;
+                continue;
+            }
+
+            ++s.numFinite;
+            s.peak = std::max (s.peak, std::abs (sample));
+            s.sumOfSquares += sample * sample;
+        }
     }
+}
+
+std::vector<ChannelLevels> LevelMeter::getLevels() const
+{
+    std::vector<ChannelLevels> levels;
+
+    for (const auto& s : sums)
+        levels.push_back ({ s.peak, s.numFinite == 0 ? 0.0 : std::sqrt (s.sumOfSquares / (double) s.numFinite), s.numNonFinite });
+
+    return levels;
 }
 
 std::vector<ChannelLevels> measureLevels (const AudioData& audio)
 {
-    std::vector<ChannelLevels> levels;
+    LevelMeter meter (audio.getNumChannels());
+    std::vector<const double*> pointers;
 
     for (const auto& channel : audio.channels)
-    {
-        ChannelLevels level;
-        double sumOfSquares = 0.0;
-        size_t numFinite = 0;
+        pointers.push_back (channel.data());
 
-        for (const auto sample : channel)
-        {
-            if (! std::isfinite (sample))
-            {
-                ++level.numNonFinite;
-                continue;
-            }
-
-            ++numFinite;
-            level.peak = std::max (level.peak, std::abs (sample));
-            sumOfSquares += sample * sample;
-        }
-
-        level.rms = numFinite == 0 ? 0.0 : std::sqrt (sumOfSquares / (double) numFinite);
-        levels.push_back (level);
-    }
-
-    return levels;
+    meter.add (pointers.data(), audio.getNumFrames());
+    return meter.getLevels();
 }
 
 double toDecibels (double gain)

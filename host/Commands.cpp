@@ -1,12 +1,15 @@
 #include "Commands.h"
 
 #include "AudioData.h"
+#include "AudioFileReader.h"
+#include "AudioFileWriter.h"
 #include "AudioThread.h"
 #include "CommandLine.h"
 #include "EditorWindow.h"
 #include "HostError.h"
 #include "Playback.h"
 #include "PluginInstance.h"
+#include "Render.h"
 #include "TestSignal.h"
 
 #include <algorithm>
@@ -15,6 +18,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace QVL::Host
 {
@@ -24,6 +30,13 @@ namespace
 constexpr double defaultSampleRate = 44100.0;
 constexpr int defaultBlockSize = 512;
 constexpr double defaultSignalSeconds = 3.0;
+constexpr double minSampleRate = 1000.0;
+constexpr double maxSampleRate = 768000.0;
+
+// Covers the plug-in's start-up mute (0.3 s, then a fade-in with a 50 ms time
+// constant) and a valve switch-over started by --set, with the fade-in
+// complete to about -120 dB.
+constexpr double defaultPrerollSeconds = 1.0;
 constexpr long maxReopenings = 1000;
 
 std::string onePlugin (const CommandLine& line, size_t maxPositional, const char* usage)
@@ -41,11 +54,94 @@ double sampleRateOption (const CommandLine& line, double fallback)
 
     double rate = 0.0;
 
-    if (! parseNumber (line.get ("--rate"), rate) || rate < 1000.0 || rate > 768000.0)
+    if (! parseNumber (line.get ("--rate"), rate) || rate < minSampleRate || rate > maxSampleRate)
         throw HostError ("bad --rate " + line.get ("--rate") + " (give 1000..768000)");
 
     return rate;
 }
+
+SampleFormat outputFormatOption (const CommandLine& line)
+{
+    if (! line.has ("--bits"))
+        return line.has ("--double") ? SampleFormat::float64 : SampleFormat::float32;
+
+    const auto bits = line.get ("--bits");
+
+    if (bits == "16")
+        return SampleFormat::pcm16;
+
+    if (bits == "24")
+        return SampleFormat::pcm24;
+
+    if (bits == "32")
+        return SampleFormat::float32;
+
+    throw HostError ("bad --bits " + bits + " (give 16, 24 or 32)");
+}
+
+const char* describeFormat (SampleFormat format)
+{
+    switch (format)
+    {
+        case SampleFormat::pcm16:
+            return "16-bit integer";
+        case SampleFormat::pcm24:
+            return "24-bit integer";
+        case SampleFormat::float64:
+            return "64-bit float";
+        case SampleFormat::float32:
+        default:
+            return "32-bit float";
+    }
+}
+
+bool isSameFile (const std::string& a, const std::string& b)
+{
+    struct stat first
+    {
+    };
+    struct stat second
+    {
+    };
+
+    return stat (a.c_str(), &first) == 0 && stat (b.c_str(), &second) == 0 && first.st_dev == second.st_dev
+           && first.st_ino == second.st_ino;
+}
+
+/** A percentage on the terminal for renders that take more than a moment;
+    nothing at all when stderr is not a terminal. */
+class ProgressLine
+{
+public:
+    void update (uint64_t done, uint64_t total)
+    {
+        if (! enabled || total == 0)
+            return;
+
+        const auto now = Clock::now();
+
+        if (now - started < std::chrono::milliseconds (500) || now - lastShown < std::chrono::milliseconds (100))
+            return;
+
+        lastShown = now;
+        shown = true;
+        std::fprintf (stderr, "\rrendering %3d %%", (int) std::min<uint64_t> (100, done * 100 / total));
+        std::fflush (stderr);
+    }
+
+    ~ProgressLine()
+    {
+        if (shown)
+            std::fputs ("\r\033[K", stderr);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    const bool enabled = isatty (STDERR_FILENO) == 1;
+    const Clock::time_point started = Clock::now();
+    Clock::time_point lastShown {};
+    bool shown = false;
+};
 
 int blockSizeOption (const CommandLine& line)
 {
@@ -92,6 +188,13 @@ std::vector<std::pair<std::string, std::string>> parameterSettings (const Comman
 
 std::vector<uint8_t> readBinaryFile (const std::string& path)
 {
+    struct stat info
+    {
+    };
+
+    if (stat (path.c_str(), &info) == 0 && ! S_ISREG (info.st_mode))
+        throw HostError ("cannot read " + path + ": not a file");
+
     std::ifstream file (path, std::ios::binary);
 
     if (! file)
@@ -187,10 +290,8 @@ void printPins (PluginInstance& plugin)
     }
 }
 
-void printLevels (const char* what, const AudioData& audio)
+void printLevels (const char* what, const std::vector<ChannelLevels>& levels)
 {
-    const auto levels = measureLevels (audio);
-
     for (size_t c = 0; c < levels.size(); ++c)
     {
         std::printf ("%s ch%zu: peak %.6f (%.2f dBFS), rms %.6f (%.2f dBFS)", what, c + 1, levels[c].peak,
@@ -201,6 +302,15 @@ void printLevels (const char* what, const AudioData& audio)
 
         std::printf ("\n");
     }
+}
+
+void readChunkFile (const std::string& path, PlaybackSettings& settings)
+{
+    settings.chunk = readBinaryFile (path);
+    settings.chunkName = path;
+
+    if (settings.chunk.empty())
+        throw HostError ("empty chunk file " + path);
 }
 
 PlaybackSettings playbackSettings (const CommandLine& line, double sampleRate)
@@ -215,12 +325,7 @@ PlaybackSettings playbackSettings (const CommandLine& line, double sampleRate)
     settings.chunkIsProgram = line.has ("--program-chunk");
 
     if (line.has ("--chunk"))
-    {
-        settings.chunk = readBinaryFile (line.get ("--chunk"));
-
-        if (settings.chunk.empty())
-            throw HostError ("empty chunk file " + line.get ("--chunk"));
-    }
+        readChunkFile (line.get ("--chunk"), settings);
 
     return settings;
 }
@@ -275,8 +380,8 @@ int runInfoCommand (const std::vector<std::string>& arguments)
 
 int runRenderCommand (const std::vector<std::string>& arguments)
 {
-    const AcceptedOptions accepted { { "--double", "--bypass", "--program-chunk", "--offline" },
-                                     { "--output", "--rate", "--block", "--program", "--seconds", "--tail", "--chunk" },
+    const AcceptedOptions accepted { { "--double", "--bypass", "--program-chunk", "--offline", "--no-compensation" },
+                                     { "--output", "--rate", "--block", "--program", "--seconds", "--tail", "--preroll", "--chunk", "--bits" },
                                      { "--set" },
                                      { { "-o", "--output" } } };
 
@@ -286,6 +391,7 @@ int runRenderCommand (const std::vector<std::string>& arguments)
     if (! line.has ("--output"))
         throw HostError ("render needs -o OUT.wav");
 
+    const auto outputPath = line.get ("--output");
     const bool hasInputFile = line.positional.size() == 2;
 
     if (hasInputFile && line.has ("--seconds"))
@@ -294,20 +400,29 @@ int runRenderCommand (const std::vector<std::string>& arguments)
     // Validate every option before loading anything.
     const auto seconds = secondsOption (line, "--seconds", defaultSignalSeconds, 0.001);
     const auto tailSeconds = secondsOption (line, "--tail", 0.0, 0.0);
+    const auto prerollSeconds = secondsOption (line, "--preroll", defaultPrerollSeconds, 0.0);
+    const auto format = outputFormatOption (line);
 
-    AudioData input;
+    std::unique_ptr<AudioSource> input;
 
     if (hasInputFile)
     {
-        input = readAudioFile (line.positional[1]);
-        const auto rate = sampleRateOption (line, input.sampleRate);
+        const auto& inputPath = line.positional[1];
 
-        if (std::abs (rate - input.sampleRate) > 0.5)
-            throw HostError ("--rate differs from the input's rate " + std::to_string ((int) input.sampleRate)
-                             + " (no resampling here)");
+        if (isSameFile (inputPath, outputPath))
+            throw HostError ("-o " + outputPath + " is the input file: the render reads it while it writes");
+
+        input = std::make_unique<AudioFileReader> (inputPath);
+        const auto fileRate = input->getSampleRate();
+
+        if (fileRate < minSampleRate || fileRate > maxSampleRate)
+            throw HostError (inputPath + " has the sample rate " + std::to_string ((long) fileRate) + " Hz (1000..768000 can be rendered)");
+
+        if (std::abs (sampleRateOption (line, fileRate) - fileRate) > 0.5)
+            throw HostError ("--rate differs from the input's rate " + std::to_string ((int) fileRate) + " (no resampling here)");
     }
 
-    auto settings = playbackSettings (line, hasInputFile ? input.sampleRate : sampleRateOption (line, defaultSampleRate));
+    auto settings = playbackSettings (line, hasInputFile ? input->getSampleRate() : sampleRateOption (line, defaultSampleRate));
 
     PluginInstance plugin (path);
     plugin.setOfflineRendering (line.has ("--offline"));
@@ -315,29 +430,45 @@ int runRenderCommand (const std::vector<std::string>& arguments)
     if (plugin.getNumOutputs() == 0)
         throw HostError ("plug-in has no outputs: " + path);
 
+    const auto numInputs = (size_t) std::max (0, plugin.getNumInputs());
+
     if (! hasInputFile)
-        input = makeTestSignal (settings.sampleRate, seconds, (size_t) std::max (1, plugin.getNumInputs()));
+        input = std::make_unique<TestSignal> (settings.sampleRate, seconds, std::max<size_t> (1, numInputs));
+    else if (input->getNumChannels() > numInputs)
+        throw HostError (line.positional[1] + " has " + std::to_string (input->getNumChannels())
+                         + " channels, more than the plug-in's " + std::to_string (numInputs) + " inputs");
 
     startPlayback (plugin, settings);
 
-    const auto tailFrames = (size_t) std::llround (tailSeconds * settings.sampleRate);
-    const auto output = renderBlocks (plugin, input, tailFrames, settings.doublePrecision);
+    RenderTiming timing;
+    timing.prerollFrames = (size_t) std::llround (prerollSeconds * settings.sampleRate);
+    timing.tailFrames = (size_t) std::llround (tailSeconds * settings.sampleRate);
+    timing.compensateLatency = ! line.has ("--no-compensation");
 
+    AudioFileWriter output (outputPath, settings.sampleRate, (size_t) plugin.getNumOutputs(), format);
+    RenderResult result;
+
+    {
+        ProgressLine progress;
+        result = renderStream (plugin, *input, output, timing, settings.doublePrecision, [&progress] (uint64_t done, uint64_t total)
+                               { progress.update (done, total); });
+    }
+
+    output.close();
     plugin.stopProcess();
     plugin.suspend();
 
-    writeWavFile (line.get ("--output"), output, settings.doublePrecision ? SampleFormat::float64 : SampleFormat::float32);
-
     std::printf ("plugin: %s (%s)\n", plugin.getEffectName().c_str(), path.c_str());
-    std::printf ("rate: %d Hz, block: %d, precision: %s%s, latency: %d samples\n", (int) settings.sampleRate,
+    std::printf ("rate: %d Hz, block: %d, precision: %s%s, latency: %d samples (%s)\n", (int) settings.sampleRate,
                  settings.blockSize, settings.doublePrecision ? "double" : "float", settings.bypass ? ", bypassed" : "",
-                 plugin.getLatencySamples());
+                 plugin.getLatencySamples(), timing.compensateLatency ? "compensated" : "not compensated");
+    std::printf ("pre-roll: %.3f s, tail: %.3f s\n", prerollSeconds, tailSeconds);
     std::printf ("input: %s, %zu channels, %zu frames\n", hasInputFile ? line.positional[1].c_str() : "test signal",
-                 input.getNumChannels(), input.getNumFrames());
-    printLevels ("input", input);
-    printLevels ("output", output);
-    std::printf ("written: %s, %zu channels, %zu frames\n", line.get ("--output").c_str(), output.getNumChannels(),
-                 output.getNumFrames());
+                 input->getNumChannels(), result.numInputFrames);
+    printLevels ("input", result.inputLevels);
+    printLevels ("output", result.outputLevels);
+    std::printf ("written: %s, %d channels, %zu frames, %s\n", outputPath.c_str(), plugin.getNumOutputs(),
+                 result.numOutputFrames, describeFormat (format));
 
     return 0;
 }
@@ -354,12 +485,7 @@ int runChunkCommand (const std::vector<std::string>& arguments)
     auto settings = playbackSettings (line, sampleRateOption (line, defaultSampleRate));
 
     if (line.has ("--load"))
-    {
-        settings.chunk = readBinaryFile (line.get ("--load"));
-
-        if (settings.chunk.empty())
-            throw HostError ("empty chunk file " + line.get ("--load"));
-    }
+        readChunkFile (line.get ("--load"), settings);
 
     PluginInstance plugin (path);
 

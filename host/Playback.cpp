@@ -28,50 +28,101 @@ std::string trimmed (const std::string& text)
     return first == std::string::npos ? std::string() : text.substr (first, last - first + 1);
 }
 
+// One frame: the parameters then reach the plug-in at the same sample
+// whatever the block size, so a render does not depend on it.
 template <typename Sample>
-void runSilentBlock (PluginInstance& plugin)
+void runSilentFrame (PluginInstance& plugin)
 {
-    BlockBuffers<Sample> buffers (plugin.getNumInputs(), plugin.getNumOutputs(), plugin.getBlockSize());
-    buffers.process (plugin, plugin.getBlockSize());
+    BlockBuffers<Sample> buffers (plugin.getNumInputs(), plugin.getNumOutputs(), 1);
+    buffers.process (plugin, 1);
 }
 
-template <typename Sample>
-AudioData render (PluginInstance& plugin, const AudioData& input, size_t tailFrames)
+/** The number at the start of a text, in plain decimal notation (no "nan",
+    "inf" or hexadecimal), with the rest of the text after it trimmed, and the
+    size of one step in its last digit. */
+struct LeadingNumber
 {
-    const auto numInputs = plugin.getNumInputs();
-    const auto numOutputs = plugin.getNumOutputs();
-    const auto blockSize = (size_t) plugin.getBlockSize();
-    const auto totalFrames = input.getNumFrames() + tailFrames;
+    bool found = false;
+    double value = 0.0;
+    double lastDigitStep = 1.0;
+    std::string rest;
+};
 
-    BlockBuffers<Sample> buffers (numInputs, numOutputs, (int) blockSize);
-    AudioData output (plugin.getSampleRate(), (size_t) numOutputs, totalFrames);
+LeadingNumber readLeadingNumber (const std::string& text)
+{
+    LeadingNumber number;
+    size_t i = 0;
 
-    const auto sourceChannel = [&input] (int pluginInput) -> const std::vector<double>*
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        ++i;
+
+    size_t numDigits = 0, numDecimals = 0;
+    bool inDecimals = false;
+
+    for (; i < text.size(); ++i)
     {
-        if (input.getNumChannels() == 1)
-            return &input.channels.front();
-
-        return (size_t) pluginInput < input.getNumChannels() ? &input.channels[(size_t) pluginInput] : nullptr;
-    };
-
-    for (size_t start = 0; start < totalFrames; start += blockSize)
-    {
-        const auto count = std::min (blockSize, totalFrames - start);
-        buffers.clear();
-
-        for (int c = 0; c < numInputs; ++c)
-            if (const auto* source = sourceChannel (c))
-                for (size_t i = 0; i < count && start + i < source->size(); ++i)
-                    buffers.inputs[(size_t) c][i] = (Sample) (*source)[start + i];
-
-        buffers.process (plugin, (int) count);
-
-        for (int c = 0; c < numOutputs; ++c)
-            std::copy (buffers.outputs[(size_t) c].begin(), buffers.outputs[(size_t) c].begin() + (long) count,
-                       output.channels[(size_t) c].begin() + (long) start);
+        if (std::isdigit ((unsigned char) text[i]))
+        {
+            ++numDigits;
+            numDecimals += inDecimals ? 1 : 0;
+        }
+        else if (text[i] == '.' && ! inDecimals)
+        {
+            inDecimals = true;
+        }
+        else
+        {
+            break;
+        }
     }
 
-    return output;
+    if (numDigits == 0)
+        return number;
+
+    number.found = true;
+    number.value = std::strtod (text.substr (0, i).c_str(), nullptr);
+    number.lastDigitStep = std::pow (10.0, -(double) numDecimals);
+    number.rest = trimmed (text.substr (i));
+    return number;
+}
+
+/** Whether the display shows the value the text asked for: the same text in
+    any letter case, or the same number (to the display's last digit, which
+    may be cut rather than rounded) in the same unit, if one was given. */
+bool displayShows (const std::string& display, const std::string& asked)
+{
+    if (equalsIgnoringCase (trimmed (display), asked))
+        return true;
+
+    const auto wanted = readLeadingNumber (asked);
+    const auto shown = readLeadingNumber (trimmed (display));
+
+    return wanted.found && shown.found && (wanted.rest.empty() || equalsIgnoringCase (wanted.rest, shown.rest))
+           && std::abs (wanted.value - shown.value) < shown.lastDigitStep * (1.0 + 1e-9);
+}
+
+bool setTextAndCheck (PluginInstance& plugin, int index, const std::string& text)
+{
+    return plugin.setParameterFromText (index, text) && displayShows (plugin.getParameterDisplay (index), text);
+}
+
+/** The plug-in's own spelling of a text it shows for some value of the
+    parameter (a choice's name), found through its displays; empty if none
+    matches. */
+std::string findDisplayedSpelling (PluginInstance& plugin, int index, const std::string& text)
+{
+    constexpr int numSteps = 1000;
+
+    for (int step = 0; step <= numSteps; ++step)
+    {
+        plugin.setParameter (index, (float) step / (float) numSteps);
+        const auto display = trimmed (plugin.getParameterDisplay (index));
+
+        if (equalsIgnoringCase (display, text))
+            return display;
+    }
+
+    return {};
 }
 } // namespace
 
@@ -144,17 +195,38 @@ int findProgram (PluginInstance& plugin, const std::string& nameOrIndex)
 
 void applyParameterValue (PluginInstance& plugin, int index, const std::string& value)
 {
-    double number = 0.0;
+    const auto name = plugin.getParameterName (index);
+    const auto text = trimmed (value);
+    const auto before = plugin.getParameter (index);
+    const auto shownBefore = plugin.getParameterDisplay (index);
+    const auto example = " (give a normalised value 0..1 or a text as the plug-in shows it, such as \"" + shownBefore + "\")";
 
-    if (parseNumber (value, number) && number >= 0.0 && number <= 1.0)
+    if (text.empty())
+        throw HostError ("parameter \"" + name + "\" needs a value" + example);
+
+    // A bare number is a normalised value: read as a text it would mean a
+    // different thing on every parameter ("2" would be 2 dB, "1" +12 dB).
+    if (double number = 0.0; parseNumber (text, number))
     {
+        if (number < 0.0 || number > 1.0)
+            throw HostError ("parameter \"" + name + "\" takes a bare number only as a normalised value 0..1, not " + text
+                             + " (a text as the plug-in shows it goes with its unit, such as \"" + shownBefore + "\")");
+
         plugin.setParameter (index, (float) number);
         return;
     }
 
-    if (! plugin.setParameterFromText (index, value))
-        throw HostError ("parameter \"" + plugin.getParameterName (index) + "\" takes no value \"" + value
-                         + "\" (give 0..1 or a text the plug-in understands)");
+    // Plug-ins answer every text; what they show afterwards tells whether
+    // they understood it.
+    if (setTextAndCheck (plugin, index, text))
+        return;
+
+    if (! readLeadingNumber (text).found)
+        if (const auto spelling = findDisplayedSpelling (plugin, index, text); ! spelling.empty() && setTextAndCheck (plugin, index, spelling))
+            return;
+
+    plugin.setParameter (index, before);
+    throw HostError ("parameter \"" + name + "\" takes no value \"" + value + "\"" + example);
 }
 
 void startPlayback (PluginInstance& plugin, const PlaybackSettings& settings)
@@ -180,7 +252,15 @@ void startPlayback (PluginInstance& plugin, const PlaybackSettings& settings)
         if (! plugin.hasFlag (effFlagsProgramChunks))
             throw HostError ("plug-in takes no state chunks: " + plugin.getPath());
 
+        // The interface has no answer to a restore: a state that did not
+        // change, from a chunk that is not that very state, was ignored.
+        const auto before = plugin.getChunk (settings.chunkIsProgram);
         plugin.setChunk (settings.chunk, settings.chunkIsProgram);
+        const auto after = plugin.getChunk (settings.chunkIsProgram);
+
+        if (after == before && after != settings.chunk)
+            throw HostError ("the plug-in ignored the state in " + (settings.chunkName.empty() ? "the chunk" : settings.chunkName)
+                             + ": its state did not change");
     }
 
     if (! plugin.setProcessPrecision (settings.doublePrecision))
@@ -190,9 +270,9 @@ void startPlayback (PluginInstance& plugin, const PlaybackSettings& settings)
     plugin.startProcess();
 
     if (settings.doublePrecision)
-        runSilentBlock<double> (plugin);
+        runSilentFrame<double> (plugin);
     else
-        runSilentBlock<float> (plugin);
+        runSilentFrame<float> (plugin);
 
     if (program >= 0)
         plugin.setCurrentProgram (program);
@@ -202,11 +282,6 @@ void startPlayback (PluginInstance& plugin, const PlaybackSettings& settings)
 
     if (settings.bypass && ! plugin.setBypass (true))
         throw HostError ("plug-in has no bypass of its own: " + plugin.getPath());
-}
-
-AudioData renderBlocks (PluginInstance& plugin, const AudioData& input, size_t tailFrames, bool doublePrecision)
-{
-    return doublePrecision ? render<double> (plugin, input, tailFrames) : render<float> (plugin, input, tailFrames);
 }
 
 } // namespace QVL::Host

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "AudioData.h"
 #include "PluginInstance.h"
 
 #include <string>
@@ -22,6 +21,7 @@ struct PlaybackSettings
 
     std::vector<uint8_t> chunk; // restored before resuming when not empty
     bool chunkIsProgram = false;
+    std::string chunkName; // where the chunk came from, for messages
 
     std::string program; // index or name; empty leaves the plug-in's own choice
 
@@ -30,15 +30,11 @@ struct PlaybackSettings
     std::vector<std::pair<std::string, std::string>> parameterValues;
 };
 
-/** Sets up, resumes and starts the plug-in, runs one block of silence (a
+/** Sets up, resumes and starts the plug-in, runs one frame of silence (a
     plug-in may ignore a program change until it has processed), then applies
-    the program, parameters and bypass. Throws HostError on a bad setting. */
+    the program, parameters and bypass. Throws HostError on a bad setting,
+    including a state chunk the plug-in ignores. */
 void startPlayback (PluginInstance& plugin, const PlaybackSettings& settings);
-
-/** Feeds the input through the plug-in block by block, followed by
-    tailFrames of silence. A mono input feeds every plug-in input; otherwise
-    channels map one to one and missing ones are silent. */
-AudioData renderBlocks (PluginInstance& plugin, const AudioData& input, size_t tailFrames, bool doublePrecision);
 
 /** Index of a parameter given by index or (case-insensitive) name. */
 int findParameter (PluginInstance& plugin, const std::string& nameOrIndex);
@@ -46,6 +42,10 @@ int findParameter (PluginInstance& plugin, const std::string& nameOrIndex);
 /** Index of a program given by index or (case-insensitive) name. */
 int findProgram (PluginInstance& plugin, const std::string& nameOrIndex);
 
+/** Sets a parameter from a normalised value 0..1 or a text as the plug-in
+    shows it (a choice in any letter case, a number with its unit). The
+    plug-in's display afterwards tells whether it took the text; one it did
+    not take leaves the parameter as it was and throws HostError. */
 void applyParameterValue (PluginInstance& plugin, int index, const std::string& value);
 
 /** Strict number parsing for the command line and settings: the whole text

@@ -58,7 +58,10 @@ PluginInstance::PluginInstance (const std::string& libraryPath)
     if (! S_ISREG (info.st_mode))
         throw HostError ("not a file: " + path);
 
-    library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Without a slash the dynamic loader would search its library path, not
+    // the file named here.
+    const auto loadPath = path.find ('/') == std::string::npos ? "./" + path : path;
+    library = dlopen (loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
 
     if (library == nullptr)
         throw HostError ("cannot load " + path + ": " + describeDlError());

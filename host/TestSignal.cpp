@@ -13,7 +13,7 @@ constexpr double amplitude = 0.5;
 constexpr double pauseSeconds = 0.1; // after the impulse, before the tones
 constexpr double fadeSeconds = 0.005; // ramps keep the tones free of clicks
 constexpr double sweepStartHz = 20.0;
-constexpr double sweepEndHz = 20000.0;
+constexpr double sweepTopHz = 20000.0;
 constexpr double burstHz = 1000.0;
 constexpr double burstOnSeconds = 0.05;
 constexpr double burstPeriodSeconds = 0.2;
@@ -23,59 +23,55 @@ double fade (double t, double length)
     const auto edge = std::min (t, length - t);
     return std::clamp (edge / fadeSeconds, 0.0, 1.0);
 }
-
-void writeSweep (std::vector<double>& channel, double sampleRate, size_t start)
-{
-    if (start >= channel.size())
-        return;
-
-    const auto length = (double) (channel.size() - start) / sampleRate;
-    const auto endHz = std::min (sweepEndHz, 0.45 * sampleRate);
-    const auto rate = std::log (endHz / sweepStartHz);
-
-    for (size_t i = start; i < channel.size(); ++i)
-    {
-        const auto t = (double) (i - start) / sampleRate;
-        const auto phase = 2.0 * pi * sweepStartHz * length / rate * (std::exp (t / length * rate) - 1.0);
-        channel[i] = amplitude * fade (t, length) * std::sin (phase);
-    }
-}
-
-void writeBursts (std::vector<double>& channel, double sampleRate, size_t start)
-{
-    for (size_t i = start; i < channel.size(); ++i)
-    {
-        const auto t = (double) (i - start) / sampleRate;
-        const auto inPeriod = std::fmod (t, burstPeriodSeconds);
-
-        if (inPeriod < burstOnSeconds)
-            channel[i] = amplitude * fade (inPeriod, burstOnSeconds) * std::sin (2.0 * pi * burstHz * t);
-    }
-}
 } // namespace
+
+TestSignal::TestSignal (double rate, double seconds, size_t channelCount)
+    : sampleRate (rate),
+      numChannels (channelCount),
+      numFrames ((uint64_t) std::llround (seconds * rate)),
+      toneStart ((uint64_t) std::llround (pauseSeconds * rate)),
+      sweepSeconds (numFrames > toneStart ? (double) (numFrames - toneStart) / rate : 0.0),
+      sweepEndHz (std::min (sweepTopHz, 0.45 * rate))
+{
+}
+
+double TestSignal::sampleAt (size_t channel, uint64_t frame) const
+{
+    if (frame == 0)
+        return 1.0;
+
+    if (frame < toneStart)
+        return 0.0;
+
+    const auto t = (double) (frame - toneStart) / sampleRate;
+
+    if (channel % 2 == 0)
+    {
+        const auto rate = std::log (sweepEndHz / sweepStartHz);
+        const auto phase = 2.0 * pi * sweepStartHz * sweepSeconds / rate * (std::exp (t / sweepSeconds * rate) - 1.0);
+        return amplitude * fade (t, sweepSeconds) * std::sin (phase);
+    }
+
+    const auto inPeriod = std::fmod (t, burstPeriodSeconds);
+    return inPeriod < burstOnSeconds ? amplitude * fade (inPeriod, burstOnSeconds) * std::sin (2.0 * pi * burstHz * t) : 0.0;
+}
+
+size_t TestSignal::read (double* const* channels, size_t numFramesWanted)
+{
+    const auto count = (size_t) std::min<uint64_t> (numFramesWanted, numFrames - position);
+
+    for (size_t c = 0; c < numChannels; ++c)
+        for (size_t i = 0; i < count; ++i)
+            channels[c][i] = sampleAt (c, position + i);
+
+    position += count;
+    return count;
+}
 
 AudioData makeTestSignal (double sampleRate, double seconds, size_t numChannels)
 {
-    const auto numFrames = (size_t) std::llround (seconds * sampleRate);
-    AudioData signal (sampleRate, numChannels, numFrames);
-    const auto toneStart = (size_t) std::llround (pauseSeconds * sampleRate);
-
-    for (size_t c = 0; c < numChannels; ++c)
-    {
-        auto& channel = signal.channels[c];
-
-        if (channel.empty())
-            continue;
-
-        channel[0] = 1.0;
-
-        if (c % 2 == 0)
-            writeSweep (channel, sampleRate, toneStart);
-        else
-            writeBursts (channel, sampleRate, toneStart);
-    }
-
-    return signal;
+    TestSignal signal (sampleRate, seconds, numChannels);
+    return readAll (signal);
 }
 
 } // namespace QVL::Host

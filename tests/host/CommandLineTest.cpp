@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <sndfile.h>
 
 using namespace QVL::Host;
 using namespace QVL::Host::Testing;
@@ -16,6 +18,7 @@ using namespace QVL::Host::Testing;
 namespace
 {
 constexpr const char* spinePlugin = VELDT_SPINE_PLUGIN;
+constexpr const char* productPlugin = VELDT_PRODUCT_PLUGIN;
 constexpr size_t latency = 32;
 
 // An impulse at frame 0 on the left and at frame 10 on the right, so a
@@ -29,6 +32,13 @@ std::string writeImpulseFile (double sampleRate = 44100.0)
     audio.channels[1][rightImpulseFrame] = 1.0;
 
     const auto path = scratchPath ("impulse.wav");
+    writeWavFile (path, audio, SampleFormat::float32);
+    return path;
+}
+
+std::string writeWav (const std::string& name, const AudioData& audio)
+{
+    const auto path = scratchPath (name);
     writeWavFile (path, audio, SampleFormat::float32);
     return path;
 }
@@ -73,7 +83,7 @@ TEST (CommandLineTest, InfoShowsIdentityCountsLatencyAndNames)
                                                   << result.out;
 }
 
-TEST (CommandLineTest, RenderedImpulseComesOutDelayedByTheLatency)
+TEST (CommandLineTest, RenderedImpulseLinesUpWithTheInputOrComesOutLateUncompensated)
 {
     const struct
     {
@@ -85,8 +95,9 @@ TEST (CommandLineTest, RenderedImpulseComesOutDelayedByTheLatency)
         { "double", { "--double" }, 1.0 },
         { "blocks shorter than the delay", { "--block", "7" }, 1.0 },
         { "double in single-sample blocks", { "--double", "--block", "1" }, 1.0 },
+        { "no pre-roll", { "--preroll", "0" }, 1.0 },
         { "gain by name", { "--set", "Gain=0.5" }, 0.5 },
-        { "gain by index, mode by its text", { "--set", "0=0.25", "--set", "Mode=Inverted" }, -0.25 },
+        { "gain by index, mode by its text in another case", { "--set", "0=0.25", "--set", "Mode=inverted" }, -0.25 },
         { "double, inverted", { "--double", "--set", "Mode=1" }, -1.0 },
         { "program by name", { "--program", "half inverted" }, -0.5 },
         { "program by index, then a parameter", { "--program", "1", "--set", "Gain=1" }, -1.0 },
@@ -97,21 +108,28 @@ TEST (CommandLineTest, RenderedImpulseComesOutDelayedByTheLatency)
     const auto input = writeImpulseFile();
 
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        const auto output = scratchPath ("out.wav");
-        std::vector<std::string> arguments { "render", spinePlugin, input, "-o", output };
-        arguments.insert (arguments.end(), c.options.begin(), c.options.end());
+        for (const bool compensated : { true, false })
+        {
+            SCOPED_TRACE (std::string (c.what) + (compensated ? "" : ", not compensated"));
+            const auto output = scratchPath ("out.wav");
+            std::vector<std::string> arguments { "render", spinePlugin, input, "-o", output };
+            arguments.insert (arguments.end(), c.options.begin(), c.options.end());
 
-        const auto result = runHost (arguments);
-        ASSERT_EQ (result.exitCode, 0) << result.err;
+            if (! compensated)
+                arguments.push_back ("--no-compensation");
 
-        const auto audio = readAudioFile (output);
-        ASSERT_EQ (audio.getNumChannels(), 2u);
-        EXPECT_EQ (audio.getNumFrames(), 2000u);
-        expectSingleImpulse (audio.channels[0], latency, c.expected);
-        expectSingleImpulse (audio.channels[1], rightImpulseFrame + latency, c.expected);
-    }
+            const auto result = runHost (arguments);
+            ASSERT_EQ (result.exitCode, 0) << result.err;
+
+            // Compensated, output frame n answers input frame n; raw, the
+            // output is the latency late and its last frames are cut off.
+            const auto delay = compensated ? 0 : latency;
+            const auto audio = readAudioFile (output);
+            ASSERT_EQ (audio.getNumChannels(), 2u);
+            EXPECT_EQ (audio.getNumFrames(), 2000u);
+            expectSingleImpulse (audio.channels[0], delay, c.expected);
+            expectSingleImpulse (audio.channels[1], rightImpulseFrame + delay, c.expected);
+        }
 }
 
 TEST (CommandLineTest, RendersTheBuiltInSignalAndReportsLevels)
@@ -131,14 +149,15 @@ TEST (CommandLineTest, RendersTheBuiltInSignalAndReportsLevels)
         double worst = 0.0;
 
         for (size_t i = 0; i < signal.getNumFrames(); ++i)
-            worst = std::max (worst, std::abs (rendered.channels[c][i + latency] - signal.channels[c][i]));
+            worst = std::max (worst, std::abs (rendered.channels[c][i] - signal.channels[c][i]));
 
         EXPECT_LT (worst, 1e-7) << "channel " << c;
     }
 
     EXPECT_TRUE (contains (result.out, "input ch1: peak 1.000000 (0.00 dBFS)")) << result.out;
     EXPECT_TRUE (contains (result.out, "output ch2: peak 1.000000")) << result.out;
-    EXPECT_TRUE (contains (result.out, "latency: 32 samples")) << result.out;
+    EXPECT_TRUE (contains (result.out, "latency: 32 samples (compensated)")) << result.out;
+    EXPECT_TRUE (contains (result.out, "written: " + output + ", 2 channels, 24480 frames, 32-bit float\n")) << result.out;
 }
 
 TEST (CommandLineTest, SavedChunkCarriesSettingsIntoALaterRender)
@@ -155,7 +174,174 @@ TEST (CommandLineTest, SavedChunkCarriesSettingsIntoALaterRender)
     const auto output = scratchPath ("out.wav");
     const auto rendered = runHost ({ "render", spinePlugin, writeImpulseFile(), "-o", output, "--chunk", chunk });
     ASSERT_EQ (rendered.exitCode, 0) << rendered.err;
-    expectSingleImpulse (readAudioFile (output).channels[0], latency, -0.25);
+    expectSingleImpulse (readAudioFile (output).channels[0], 0, -0.25);
+}
+
+// The shipped plug-in mutes its first 0.3 s and fades in: the pre-roll takes
+// all of it, so a render starts with the input's first frame, processed like
+// every other, and does not depend on the block size.
+TEST (CommandLineTest, ProductRenderAnswersEveryInputFrameInPlaceWhateverTheBlock)
+{
+    // A quarter of a second, all of which the mute would have taken.
+    AudioData quarterSecond (44100.0, 2, 11025);
+    quarterSecond.channels[0][0] = 1.0;
+    quarterSecond.channels[1][5] = -0.5;
+
+    for (size_t i = 1000; i < quarterSecond.getNumFrames(); ++i)
+        quarterSecond.channels[0][i] = quarterSecond.channels[1][i] = 0.25 * std::sin (0.0628 * (double) i);
+
+    const auto input = writeWav ("quarter-second.wav", quarterSecond);
+    const auto output = scratchPath ("out.wav");
+
+    // The dry path and the bypass both delay by the latency: compensated,
+    // they give back the input.
+    for (const auto& options : { std::vector<std::string> { "--set", "Mix=0" }, std::vector<std::string> { "--bypass" } })
+    {
+        SCOPED_TRACE (options.front());
+        std::vector<std::string> arguments { "render", productPlugin, input, "-o", output, "--block", "300" };
+        arguments.insert (arguments.end(), options.begin(), options.end());
+        const auto result = runHost (arguments);
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+
+        const auto audio = readAudioFile (output);
+        ASSERT_EQ (audio.getNumFrames(), quarterSecond.getNumFrames());
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            double worst = 0.0;
+
+            for (size_t i = 0; i < audio.getNumFrames(); ++i)
+                worst = std::max (worst, std::abs (audio.channels[c][i] - quarterSecond.channels[c][i]));
+
+            EXPECT_LT (worst, 1e-4) << "channel " << c;
+        }
+    }
+
+    // Through the valves, with a program that also switches the valve type:
+    // the same samples at every block size, and the built-in signal's
+    // opening impulse answered from the first frame on.
+    std::vector<AudioData> rendered;
+
+    for (const auto* block : { "512", "1", "64", "8192" })
+    {
+        const auto result = runHost ({ "render", productPlugin, "-o", output, "--seconds", "0.25", "--program", "Dense Vocals", "--block", block });
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        rendered.push_back (readAudioFile (output));
+    }
+
+    double openingPeak = 0.0;
+
+    for (size_t i = 0; i < 64; ++i)
+        openingPeak = std::max (openingPeak, std::abs (rendered[0].channels[0][i]));
+
+    EXPECT_GT (openingPeak, 0.1);
+
+    for (size_t k = 1; k < rendered.size(); ++k)
+    {
+        SCOPED_TRACE ("render " + std::to_string (k));
+        ASSERT_EQ (rendered[k].getNumFrames(), rendered[0].getNumFrames());
+        size_t numDifferent = 0;
+
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = 0; i < rendered[0].getNumFrames(); ++i)
+                numDifferent += rendered[k].channels[c][i] != rendered[0].channels[c][i] ? 1 : 0;
+
+        EXPECT_EQ (numDifferent, 0u);
+    }
+}
+
+// A render holds one block of audio, not its files: a long render's peak
+// memory is a short one's. Holding the 100 s here would take about 140 MB.
+TEST (CommandLineTest, LongRendersStreamInFlatMemory)
+{
+    const auto shortOutput = scratchPath ("short.wav");
+    const auto longOutput = scratchPath ("long.wav");
+    const auto fromLongFile = scratchPath ("again.wav");
+
+    const auto shortRun = runHost ({ "render", spinePlugin, "-o", shortOutput, "--seconds", "1", "--bits", "16" });
+    const auto longRun = runHost ({ "render", spinePlugin, "-o", longOutput, "--seconds", "100", "--bits", "16" });
+    const auto fileRun = runHost ({ "render", spinePlugin, longOutput, "-o", fromLongFile, "--bits", "16" });
+
+    for (const auto* run : { &shortRun, &longRun, &fileRun })
+        ASSERT_EQ (run->exitCode, 0) << run->err;
+
+    EXPECT_TRUE (contains (fileRun.out, ", 4410000 frames, 16-bit integer\n")) << fileRun.out;
+
+    constexpr long allowedGrowthKilobytes = 16 * 1024;
+    EXPECT_LT (longRun.maxResidentKilobytes - shortRun.maxResidentKilobytes, allowedGrowthKilobytes);
+    EXPECT_LT (fileRun.maxResidentKilobytes - shortRun.maxResidentKilobytes, allowedGrowthKilobytes);
+
+    std::filesystem::remove (longOutput);
+    std::filesystem::remove (fromLongFile);
+}
+
+TEST (CommandLineTest, WritesTheSampleFormatAsked)
+{
+    const struct
+    {
+        std::vector<std::string> options;
+        int subtype;
+    } cases[] = {
+        { {}, SF_FORMAT_FLOAT },
+        { { "--double" }, SF_FORMAT_DOUBLE },
+        { { "--bits", "16" }, SF_FORMAT_PCM_16 },
+        { { "--bits", "24" }, SF_FORMAT_PCM_24 },
+        { { "--bits", "32", "--double" }, SF_FORMAT_FLOAT },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.options.empty() ? "default" : c.options.front());
+        const auto output = scratchPath ("out.wav");
+        std::vector<std::string> arguments { "render", spinePlugin, writeImpulseFile(), "-o", output };
+        arguments.insert (arguments.end(), c.options.begin(), c.options.end());
+        const auto result = runHost (arguments);
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+
+        SF_INFO info {};
+        auto* file = sf_open (output.c_str(), SFM_READ, &info);
+        ASSERT_NE (file, nullptr);
+        sf_close (file);
+        EXPECT_EQ (info.format, SF_FORMAT_WAV | c.subtype);
+
+        // Full scale fits every format, clipped to the largest 16-bit value at worst.
+        EXPECT_NEAR (readAudioFile (output).channels[0][0], 1.0, 1.0 / 32768.0);
+    }
+}
+
+TEST (CommandLineTest, SetTakesTextsAsThePluginShowsThemInAnyCase)
+{
+    const struct
+    {
+        const char* setting;
+        const char* parameter;
+        const char* display;
+    } cases[] = {
+        { "Tube=tube c", "Tube", "Tube C" },
+        { "Tube=Tube A", "Tube", "Tube A" }, // the value it has already
+        { "MicLine=MIC", "MicLine", "Mic" },
+        { "Bass=-3 dB", "Bass", "-3.0 dB" },
+        { "Treble=+6db", "Treble", "6.00 dB" },
+        { "Mix=100 %", "Mix", "100. %" }, // the value it has already
+        { "Bass=11.98 dB", "Bass", "11.9 dB" }, // shown cut, not rounded
+        { "Bass=0.75", "Bass", "6.00 dB" }, // a normalised value
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.setting);
+        const auto result = runHost ({ "chunk", productPlugin, "--save", scratchPath ("state.bin"), "--set", c.setting });
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_TRUE (contains (result.out, std::string ("name \"") + c.parameter + "\", display \"" + c.display + "\"")) << result.out;
+    }
+}
+
+TEST (CommandLineTest, PluginPathWithoutASlashNamesAFileInTheWorkingFolder)
+{
+    const std::filesystem::path plugin (spinePlugin);
+    const auto result = runHost ({ "info", plugin.filename().string() }, plugin.parent_path().string());
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_TRUE (contains (result.out, "effect name: Veldt Spine Test\n")) << result.out;
 }
 
 TEST (CommandLineTest, HelpShowsEveryCommand)
@@ -177,11 +363,14 @@ TEST (CommandLineTest, FailsWithOneLineMessageAndNoCrash)
     const auto notLibrary = writeTextFile ("not-a.so", "plain text, not a shared library\n");
     const auto out = scratchPath ("out.wav");
     const std::string loopback = VELDT_FIXTURE_LOOPBACK;
+    const auto threeChannels = writeWav ("three-channels.wav", AudioData (44100.0, 3, 100));
+    const auto tooSlow = writeWav ("500-hz.wav", AudioData (500.0, 2, 100));
+    const auto folder = std::filesystem::path (wav).parent_path().string();
 
     const struct
     {
         std::vector<std::string> arguments;
-        const char* message;
+        std::string message;
     } cases[] = {
         { {}, "no command" },
         { { "frobnicate" }, "unknown command frobnicate" },
@@ -212,6 +401,23 @@ TEST (CommandLineTest, FailsWithOneLineMessageAndNoCrash)
         { { "render", spinePlugin, "-o", out, "--set", "Volume=0.5" }, "no parameter named \"Volume\"" },
         { { "render", spinePlugin, "-o", out, "--set", "2=0.5" }, "no parameter 2 (the plug-in has 2)" },
         { { "render", loopback, "-o", out, "--set", "0=loud" }, "takes no value \"loud\"" },
+        // Texts the plug-in answers "done" to, though it shows something else.
+        { { "render", productPlugin, "-o", out, "--set", "Mix=loud" }, "parameter \"Mix\" takes no value \"loud\"" },
+        { { "render", productPlugin, "-o", out, "--set", "Mix=nan" }, "parameter \"Mix\" takes no value \"nan\"" },
+        { { "render", productPlugin, "-o", out, "--set", "Tube=Tube Z" }, "parameter \"Tube\" takes no value \"Tube Z\"" },
+        { { "render", productPlugin, "-o", out, "--set", "Bass=20 dB" }, "parameter \"Bass\" takes no value \"20 dB\"" },
+        { { "render", productPlugin, "-o", out, "--set", "Bass=3 %" }, "parameter \"Bass\" takes no value \"3 %\"" },
+        { { "render", productPlugin, "-o", out, "--set", "Bass=" }, "parameter \"Bass\" needs a value" },
+        { { "render", productPlugin, "-o", out, "--set", "Bass=2" },
+          "parameter \"Bass\" takes a bare number only as a normalised value 0..1, not 2 (a text as the plug-in shows it goes with its unit" },
+        { { "render", spinePlugin, threeChannels, "-o", out }, "has 3 channels, more than the plug-in's 2 inputs" },
+        { { "render", spinePlugin, tooSlow, "-o", out }, "has the sample rate 500 Hz" },
+        { { "render", spinePlugin, wav, "-o", wav }, "is the input file" },
+        { { "render", spinePlugin, "-o", out, "--bits", "8" }, "bad --bits 8 (give 16, 24 or 32)" },
+        { { "render", spinePlugin, "-o", out, "--preroll", "-1" }, "bad --preroll -1" },
+        { { "render", spinePlugin, "-o", out, "--chunk", notWav }, "the plug-in ignored the state in " + notWav + ": its state did not change" },
+        { { "chunk", spinePlugin, "--load", notWav }, "the plug-in ignored the state in " + notWav + ": its state did not change" },
+        { { "chunk", spinePlugin, "--load", folder }, "cannot read " + folder + ": not a file" },
         { { "render", spinePlugin, "-o", out, "--program", "2" }, "no program 2 (the plug-in has 2)" },
         { { "render", spinePlugin, "-o", out, "--program", "Loud" }, "no program named \"Loud\"" },
         { { "render", spinePlugin, "-o", out, "--chunk", "/nonexistent/state" }, "cannot read /nonexistent/state" },

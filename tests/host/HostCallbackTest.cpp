@@ -3,6 +3,7 @@
 
 #include "LoopbackCall.h"
 #include "Playback.h"
+#include "Render.h"
 #include "PluginInstance.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ TEST (HostCallbackTest, ReportsRealtimeWhileProcessingOrOfflineWhenRendering)
         plugin.setOfflineRendering (offline);
         startPlayback (plugin, PlaybackSettings {});
 
-        const auto output = renderBlocks (plugin, AudioData (44100.0, 2, 16), 0, false);
+        const auto output = renderBlocks (plugin, AudioData (44100.0, 2, 16), {}, false);
         const auto expected = offline ? kVstProcessLevelOffline : kVstProcessLevelRealtime;
 
         EXPECT_EQ (output.channels[0][0], expected) << (offline ? "offline" : "realtime");

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -44,12 +45,12 @@ std::string scratchPath (const std::string& name)
     return (folder / name).string();
 }
 
-RunResult runHost (const std::vector<std::string>& arguments)
+RunResult runHost (const std::vector<std::string>& arguments, const std::string& workingFolder)
 {
-    return HostProcess (arguments).wait (std::chrono::minutes (5));
+    return HostProcess (arguments, workingFolder).wait (std::chrono::minutes (5));
 }
 
-HostProcess::HostProcess (const std::vector<std::string>& arguments)
+HostProcess::HostProcess (const std::vector<std::string>& arguments, const std::string& workingFolder)
     : outPath (scratchPath ("host-stdout.txt")),
       errPath (scratchPath ("host-stderr.txt"))
 {
@@ -67,6 +68,9 @@ HostProcess::HostProcess (const std::vector<std::string>& arguments)
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    if (! workingFolder.empty())
+        posix_spawn_file_actions_addchdir_np (&actions, workingFolder.c_str());
 
     if (posix_spawn (&pid, argv.front().c_str(), &actions, nullptr, pointers.data(), environ) != 0)
     {
@@ -94,8 +98,9 @@ RunResult HostProcess::wait (std::chrono::seconds timeout)
         return result;
 
     int status = 0;
+    rusage usage {};
     const bool exited = waitUntil ([&]
-                                   { return waitpid (pid, &status, WNOHANG) == pid; },
+                                   { return wait4 (pid, &status, WNOHANG, &usage) == pid; },
                                    timeout);
 
     if (! exited)
@@ -112,6 +117,7 @@ RunResult HostProcess::wait (std::chrono::seconds timeout)
     else if (WIFSIGNALED (status))
         result.signal = WTERMSIG (status);
 
+    result.maxResidentKilobytes = usage.ru_maxrss;
     result.out = readWholeFile (outPath);
     result.err = readWholeFile (errPath);
     return result;

@@ -14,16 +14,18 @@ struct RunResult
     int exitCode = -1;
     int signal = 0; // non-zero when the process died of a signal
     std::string out, err;
+    long maxResidentKilobytes = 0; // the process's peak resident memory
 };
 
-/** Runs the veldt-host executable with the given arguments to its end. */
-RunResult runHost (const std::vector<std::string>& arguments);
+/** Runs the veldt-host executable with the given arguments to its end,
+    in the given working folder or else in the test's own. */
+RunResult runHost (const std::vector<std::string>& arguments, const std::string& workingFolder = {});
 
 /** A veldt-host process that runs while the test acts on its windows. */
 class HostProcess
 {
 public:
-    explicit HostProcess (const std::vector<std::string>& arguments);
+    explicit HostProcess (const std::vector<std::string>& arguments, const std::string& workingFolder = {});
     ~HostProcess();
 
     /** Waits up to `timeout` for the exit; kills the process if it is late. */

@@ -2,6 +2,7 @@
 
 #include "HostTestSupport.h"
 #include "Playback.h"
+#include "Render.h"
 #include "PluginInstance.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ AudioData render (const AudioData& input, const PlaybackSettings& settings)
 {
     PluginInstance plugin (productPlugin);
     startPlayback (plugin, settings);
-    return renderBlocks (plugin, input, 0, settings.doublePrecision);
+    return renderBlocks (plugin, input, {}, settings.doublePrecision);
 }
 } // namespace
 

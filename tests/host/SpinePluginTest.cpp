@@ -3,6 +3,7 @@
 
 #include "HostTestSupport.h"
 #include "Playback.h"
+#include "Render.h"
 #include "PluginInstance.h"
 
 #include <gtest/gtest.h>
@@ -147,8 +148,8 @@ TEST (SpinePluginTest, TwoInstancesRunSideBySideAndTheLibraryReloads)
         startPlayback (*second, settings);
 
         const auto input = impulse (128);
-        const auto a = renderBlocks (*first, input, 0, false);
-        const auto b = renderBlocks (*second, input, 0, false);
+        const auto a = renderBlocks (*first, input, {}, false);
+        const auto b = renderBlocks (*second, input, {}, false);
 
         EXPECT_EQ (a.channels[1][expectedLatency], 0.25);
         EXPECT_EQ (b.channels[1][expectedLatency], -1.0);

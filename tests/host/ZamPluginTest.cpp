@@ -4,6 +4,7 @@
 
 #include "HostTestSupport.h"
 #include "Playback.h"
+#include "Render.h"
 #include "PluginInstance.h"
 #include "TestSignal.h"
 
@@ -89,7 +90,7 @@ TEST (ZamPluginTest, LoadWithSaneIdentityAndRenderFiniteAudio)
         EXPECT_LT (plugin.getLatencySamples(), 44100);
 
         const auto input = makeTestSignal (44100.0, 0.25, (size_t) plugin.getNumInputs());
-        const auto output = renderBlocks (plugin, input, 0, false);
+        const auto output = renderBlocks (plugin, input, {}, false);
         ASSERT_EQ (output.getNumChannels(), (size_t) plugin.getNumOutputs());
 
         for (const auto& level : measureLevels (output))
@@ -111,7 +112,7 @@ TEST (ZamPluginTest, FlatEqualiserPassesTheSignalUnchanged)
     startPlayback (plugin, PlaybackSettings {});
 
     const auto input = makeTestSignal (44100.0, 0.5, 1);
-    const auto output = renderBlocks (plugin, input, 0, false);
+    const auto output = renderBlocks (plugin, input, {}, false);
     double worst = 0.0;
 
     for (size_t i = 0; i < input.getNumFrames(); ++i)

@@ -1,0 +1,130 @@
+#include "Render.h"
+
+#include "BlockBuffers.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace QVL::Host
+{
+
+namespace
+{
+struct PlanarBlock
+{
+    PlanarBlock (size_t numChannels, size_t numFrames)
+        : channels (numChannels, std::vector<double> (numFrames))
+    {
+        for (auto& channel : channels)
+            pointers.push_back (channel.data());
+    }
+
+    std::vector<std::vector<double>> channels;
+    std::vector<double*> pointers;
+};
+
+template <typename Sample>
+RenderResult render (PluginInstance& plugin, AudioSource& input, AudioSink& output, const RenderTiming& timing,
+                     const RenderProgress& progress)
+{
+    const auto numInputs = (size_t) std::max (0, plugin.getNumInputs());
+    const auto numOutputs = (size_t) std::max (0, plugin.getNumOutputs());
+    const auto numSourceChannels = input.getNumChannels();
+    const auto blockSize = (size_t) plugin.getBlockSize();
+
+    RenderResult result;
+    result.compensatedLatency = timing.compensateLatency ? std::max (0, plugin.getLatencySamples()) : 0;
+
+    // The plug-in's timeline: pre-roll, input, tail and the compensated
+    // latency; everything before the input's first frame plus the latency
+    // is dropped from the output.
+    const auto skippedFrames = timing.prerollFrames + (size_t) result.compensatedLatency;
+    const auto afterInput = timing.tailFrames + (size_t) result.compensatedLatency;
+    const auto expectedTotal = (uint64_t) timing.prerollFrames + input.getLengthInFrames() + afterInput;
+    auto totalFrames = std::numeric_limits<size_t>::max(); // known once the input has ended
+
+    BlockBuffers<Sample> buffers ((int) numInputs, (int) numOutputs, (int) blockSize);
+    PlanarBlock sourceBlock (numSourceChannels, blockSize);
+    PlanarBlock outputBlock (numOutputs, blockSize);
+    LevelMeter inputMeter (numSourceChannels), outputMeter (numOutputs);
+    bool inputEnded = false;
+
+    for (size_t position = 0; position < totalFrames;)
+    {
+        auto count = (size_t) std::min<uint64_t> (blockSize, totalFrames - position);
+        buffers.clear();
+
+        const auto prerollHere = position < timing.prerollFrames ? std::min (count, timing.prerollFrames - position) : 0;
+
+        if (! inputEnded && prerollHere < count)
+        {
+            const auto wanted = count - prerollHere;
+            const auto got = input.read (sourceBlock.pointers.data(), wanted);
+            inputMeter.add (sourceBlock.pointers.data(), got);
+
+            for (size_t c = 0; c < numInputs; ++c)
+            {
+                const auto source = numSourceChannels == 1 ? 0 : c;
+
+                if (source < numSourceChannels)
+                    for (size_t i = 0; i < got; ++i)
+                        buffers.inputs[c][prerollHere + i] = (Sample) sourceBlock.channels[source][i];
+            }
+
+            result.numInputFrames += got;
+
+            if (got < wanted)
+            {
+                inputEnded = true;
+                totalFrames = position + prerollHere + got + afterInput;
+                count = std::min (count, totalFrames - position);
+            }
+        }
+
+        if (count == 0)
+            break;
+
+        buffers.process (plugin, (int) count);
+
+        const auto firstKept = position < skippedFrames ? std::min (count, skippedFrames - position) : 0;
+        const auto numKept = count - firstKept;
+
+        if (numKept > 0)
+        {
+            for (size_t c = 0; c < numOutputs; ++c)
+                for (size_t i = 0; i < numKept; ++i)
+                    outputBlock.channels[c][i] = (double) buffers.outputs[c][firstKept + i];
+
+            outputMeter.add (outputBlock.pointers.data(), numKept);
+            output.write (outputBlock.pointers.data(), numKept);
+            result.numOutputFrames += numKept;
+        }
+
+        position += count;
+
+        if (progress)
+            progress (position, inputEnded ? totalFrames : std::max<uint64_t> (expectedTotal, position));
+    }
+
+    result.inputLevels = inputMeter.getLevels();
+    result.outputLevels = outputMeter.getLevels();
+    return result;
+}
+} // namespace
+
+RenderResult renderStream (PluginInstance& plugin, AudioSource& input, AudioSink& output, const RenderTiming& timing,
+                           bool doublePrecision, const RenderProgress& progress)
+{
+    return doublePrecision ? render<double> (plugin, input, output, timing, progress)
+                           : render<float> (plugin, input, output, timing, progress);
+}
+
+AudioData renderBlocks (PluginInstance& plugin, const AudioData& input, const RenderTiming& timing, bool doublePrecision)
+{
+    AudioDataSource source (input);
+    AudioDataSink sink (plugin.getSampleRate(), (size_t) std::max (0, plugin.getNumOutputs()));
+    renderStream (plugin, source, sink, timing, doublePrecision);
+    return std::move (sink.audio);
+}
+
+} // namespace QVL::Host
