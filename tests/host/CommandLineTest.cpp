@@ -8,9 +8,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
+#include <pty.h>
 #include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace QVL::Host;
 using namespace QVL::Host::Testing;
@@ -273,6 +280,51 @@ TEST (CommandLineTest, LongRendersStreamInFlatMemory)
 
     std::filesystem::remove (longOutput);
     std::filesystem::remove (fromLongFile);
+}
+
+// On a terminal a render that takes more than a moment shows how far it is;
+// every other test sees an empty stderr. This render would take over a minute in
+// single-frame blocks, so the test stops it once the percentage shows.
+TEST (CommandLineTest, LongRenderShowsProgressOnATerminal)
+{
+    int terminal = -1;
+    const auto pid = forkpty (&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE (pid, 0);
+
+    if (pid == 0)
+    {
+        const auto quiet = open ("/dev/null", O_WRONLY);
+        dup2 (quiet, STDOUT_FILENO);
+        execl (VELDT_HOST_EXE, VELDT_HOST_EXE, "render", spinePlugin, "-o", "/dev/null", "--seconds", "3600", "--block", "1",
+               (char*) nullptr);
+        _exit (127);
+    }
+
+    std::string shown;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+
+    while (! contains (shown, " %") && std::chrono::steady_clock::now() < end)
+    {
+        pollfd ready { terminal, POLLIN, 0 };
+
+        if (poll (&ready, 1, 100) <= 0)
+            continue;
+
+        char text[256];
+        const auto count = read (terminal, text, sizeof (text));
+
+        if (count <= 0)
+            break;
+
+        shown.append (text, (size_t) count);
+    }
+
+    kill (pid, SIGKILL);
+    waitpid (pid, nullptr, 0);
+    close (terminal);
+
+    EXPECT_TRUE (contains (shown, "rendering ")) << shown;
+    EXPECT_TRUE (contains (shown, " %")) << shown;
 }
 
 TEST (CommandLineTest, WritesTheSampleFormatAsked)
