@@ -463,12 +463,12 @@ int runRenderCommand (const std::vector<std::string>& arguments)
                  settings.blockSize, settings.doublePrecision ? "double" : "float", settings.bypass ? ", bypassed" : "",
                  plugin.getLatencySamples(), timing.compensateLatency ? "compensated" : "not compensated");
     std::printf ("pre-roll: %.3f s, tail: %.3f s\n", prerollSeconds, tailSeconds);
-    std::printf ("input: %s, %zu channels, %zu frames\n", hasInputFile ? line.positional[1].c_str() : "test signal",
-                 input->getNumChannels(), result.numInputFrames);
+    std::printf ("input: %s, %zu channels, %llu frames\n", hasInputFile ? line.positional[1].c_str() : "test signal",
+                 input->getNumChannels(), (unsigned long long) result.numInputFrames);
     printLevels ("input", result.inputLevels);
     printLevels ("output", result.outputLevels);
-    std::printf ("written: %s, %d channels, %zu frames, %s\n", outputPath.c_str(), plugin.getNumOutputs(),
-                 result.numOutputFrames, describeFormat (format));
+    std::printf ("written: %s, %d channels, %llu frames, %s\n", outputPath.c_str(), plugin.getNumOutputs(),
+                 (unsigned long long) result.numOutputFrames, describeFormat (format));
 
     return 0;
 }

@@ -38,10 +38,12 @@ RenderResult render (PluginInstance& plugin, AudioSource& input, AudioSink& outp
     // The plug-in's timeline: pre-roll, input, tail and the compensated
     // latency; everything before the input's first frame plus the latency
     // is dropped from the output.
-    const auto skippedFrames = timing.prerollFrames + (size_t) result.compensatedLatency;
-    const auto afterInput = timing.tailFrames + (size_t) result.compensatedLatency;
-    const auto expectedTotal = (uint64_t) timing.prerollFrames + input.getLengthInFrames() + afterInput;
-    auto totalFrames = std::numeric_limits<size_t>::max(); // known once the input has ended
+    // Frames count in 64 bits: an hour at 768 kHz passes 32 bits.
+    const auto prerollFrames = (uint64_t) timing.prerollFrames;
+    const auto skippedFrames = prerollFrames + (uint64_t) result.compensatedLatency;
+    const auto afterInput = (uint64_t) timing.tailFrames + (uint64_t) result.compensatedLatency;
+    const auto expectedTotal = prerollFrames + input.getLengthInFrames() + afterInput;
+    auto totalFrames = std::numeric_limits<uint64_t>::max(); // known once the input has ended
 
     BlockBuffers<Sample> buffers ((int) numInputs, (int) numOutputs, (int) blockSize);
     PlanarBlock sourceBlock (numSourceChannels, blockSize);
@@ -49,12 +51,12 @@ RenderResult render (PluginInstance& plugin, AudioSource& input, AudioSink& outp
     LevelMeter inputMeter (numSourceChannels), outputMeter (numOutputs);
     bool inputEnded = false;
 
-    for (size_t position = 0; position < totalFrames;)
+    for (uint64_t position = 0; position < totalFrames;)
     {
         auto count = (size_t) std::min<uint64_t> (blockSize, totalFrames - position);
         buffers.clear();
 
-        const auto prerollHere = position < timing.prerollFrames ? std::min (count, timing.prerollFrames - position) : 0;
+        const auto prerollHere = position < prerollFrames ? (size_t) std::min<uint64_t> (count, prerollFrames - position) : 0;
 
         if (! inputEnded && prerollHere < count)
         {
@@ -77,7 +79,7 @@ RenderResult render (PluginInstance& plugin, AudioSource& input, AudioSink& outp
             {
                 inputEnded = true;
                 totalFrames = position + prerollHere + got + afterInput;
-                count = std::min (count, totalFrames - position);
+                count = (size_t) std::min<uint64_t> (count, totalFrames - position);
             }
         }
 
@@ -86,7 +88,7 @@ RenderResult render (PluginInstance& plugin, AudioSource& input, AudioSink& outp
 
         buffers.process (plugin, (int) count);
 
-        const auto firstKept = position < skippedFrames ? std::min (count, skippedFrames - position) : 0;
+        const auto firstKept = position < skippedFrames ? (size_t) std::min<uint64_t> (count, skippedFrames - position) : 0;
         const auto numKept = count - firstKept;
 
         if (numKept > 0)
@@ -103,7 +105,7 @@ RenderResult render (PluginInstance& plugin, AudioSource& input, AudioSink& outp
         position += count;
 
         if (progress)
-            progress (position, inputEnded ? totalFrames : std::max<uint64_t> (expectedTotal, position));
+            progress (position, inputEnded ? totalFrames : std::max (expectedTotal, position));
     }
 
     result.inputLevels = inputMeter.getLevels();

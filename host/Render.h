@@ -26,8 +26,8 @@ struct RenderTiming
 
 struct RenderResult
 {
-    size_t numInputFrames = 0;
-    size_t numOutputFrames = 0;
+    uint64_t numInputFrames = 0;
+    uint64_t numOutputFrames = 0;
     int compensatedLatency = 0;
     std::vector<ChannelLevels> inputLevels, outputLevels;
 };

@@ -184,6 +184,21 @@ TEST (CommandLineTest, SavedChunkCarriesSettingsIntoALaterRender)
     expectSingleImpulse (readAudioFile (output).channels[0], 0, -0.25);
 }
 
+TEST (CommandLineTest, MonoFileFeedsBothInputs)
+{
+    AudioData mono (44100.0, 1, 500);
+    mono.channels[0][3] = 0.5;
+    const auto output = scratchPath ("out.wav");
+    const auto result = runHost ({ "render", spinePlugin, writeWav ("mono.wav", mono), "-o", output });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    const auto audio = readAudioFile (output);
+    ASSERT_EQ (audio.getNumChannels(), 2u);
+
+    for (const auto& channel : audio.channels)
+        expectSingleImpulse (channel, 3, 0.5);
+}
+
 // The shipped plug-in mutes its first 0.3 s and fades in: the pre-roll takes
 // all of it, so a render starts with the input's first frame, processed like
 // every other, and does not depend on the block size.
