@@ -24,6 +24,7 @@ constexpr const char* usage =
     "      --double          process in double precision\n"
     "      --program N|NAME  select a program\n"
     "      --set ID=VALUE    parameter by name or index; VALUE 0..1 or a display text\n"
+    "                        with its unit (\"6 dB\", \"Tube B\")\n"
     "      --bypass          let the plug-in bypass itself\n"
     "      --chunk FILE      restore a saved state first (--program-chunk: a program's)\n"
     "      --preroll S       seconds of silence run through the plug-in first (default 1)\n"
