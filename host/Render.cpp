@@ -36,9 +36,8 @@ RenderResult render (PluginInstance& plugin, AudioSource& input, AudioSink& outp
     result.compensatedLatency = timing.compensateLatency ? std::max (0, plugin.getLatencySamples()) : 0;
 
     // The plug-in's timeline: pre-roll, input, tail and the compensated
-    // latency; everything before the input's first frame plus the latency
-    // is dropped from the output.
-    // Frames count in 64 bits: an hour at 768 kHz passes 32 bits.
+    // latency; the output drops the pre-roll and the latency. Frames count
+    // in 64 bits: an hour at 768 kHz with a tail passes 32.
     const auto prerollFrames = (uint64_t) timing.prerollFrames;
     const auto skippedFrames = prerollFrames + (uint64_t) result.compensatedLatency;
     const auto afterInput = (uint64_t) timing.tailFrames + (uint64_t) result.compensatedLatency;
