@@ -346,23 +346,30 @@ TEST (CommandLineTest, LongRenderShowsProgressOnATerminal)
 
 TEST (CommandLineTest, WritesTheSampleFormatAsked)
 {
+    // Half as much again as full scale: float formats keep it, integer ones
+    // clip it (wrapped, it would come back as -0.5).
+    AudioData loud (44100.0, 2, 100);
+    loud.channels[0][0] = 1.5;
+    const auto input = writeWav ("loud.wav", loud);
+
     const struct
     {
         std::vector<std::string> options;
         int subtype;
+        double expected;
     } cases[] = {
-        { {}, SF_FORMAT_FLOAT },
-        { { "--double" }, SF_FORMAT_DOUBLE },
-        { { "--bits", "16" }, SF_FORMAT_PCM_16 },
-        { { "--bits", "24" }, SF_FORMAT_PCM_24 },
-        { { "--bits", "32", "--double" }, SF_FORMAT_FLOAT },
+        { {}, SF_FORMAT_FLOAT, 1.5 },
+        { { "--double" }, SF_FORMAT_DOUBLE, 1.5 },
+        { { "--bits", "16" }, SF_FORMAT_PCM_16, 1.0 },
+        { { "--bits", "24" }, SF_FORMAT_PCM_24, 1.0 },
+        { { "--bits", "32", "--double" }, SF_FORMAT_FLOAT, 1.5 },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.options.empty() ? "default" : c.options.front());
+        SCOPED_TRACE (c.options.empty() ? "default" : c.options.front() + (c.options.size() > 1 ? " " + c.options[1] : ""));
         const auto output = scratchPath ("out.wav");
-        std::vector<std::string> arguments { "render", spinePlugin, writeImpulseFile(), "-o", output };
+        std::vector<std::string> arguments { "render", spinePlugin, input, "-o", output };
         arguments.insert (arguments.end(), c.options.begin(), c.options.end());
         const auto result = runHost (arguments);
         ASSERT_EQ (result.exitCode, 0) << result.err;
@@ -372,9 +379,7 @@ TEST (CommandLineTest, WritesTheSampleFormatAsked)
         ASSERT_NE (file, nullptr);
         sf_close (file);
         EXPECT_EQ (info.format, SF_FORMAT_WAV | c.subtype);
-
-        // Full scale fits every format, clipped to the largest 16-bit value at worst.
-        EXPECT_NEAR (readAudioFile (output).channels[0][0], 1.0, 1.0 / 32768.0);
+        EXPECT_NEAR (readAudioFile (output).channels[0][0], c.expected, 1.0 / 32768.0);
     }
 }
 
