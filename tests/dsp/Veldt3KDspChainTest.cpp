@@ -7,6 +7,7 @@
 #include <iostream>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <tuple>
 
 #if defined(__SSE__) || defined(_M_X64)
@@ -264,6 +265,75 @@ TEST (Veldt3KDspChainTest, NonFiniteInputReadsAsSilenceAndTheChainRecovers)
 
     EXPECT_GT (maxAbs (out, 20000), 0.05); // the wet path is alive again
     EXPECT_TRUE (std::isfinite (rig.dsp.getMeterValue (0)));
+}
+
+TEST (Veldt3KDspChainTest, OneHugeSampleLeavesTheOutputBackToNormalWithinASecond)
+{
+    struct Case
+    {
+        float micLine, mix;
+        double sample;
+    };
+
+    const auto largest = std::numeric_limits<double>::max();
+    std::vector<Case> cases;
+
+    for (const float micLine : { 0.0f, 1.0f })
+        for (const auto sample : { 1.0e6, 1.0e12, 1.0e30, 1.0e308, -largest })
+            cases.push_back ({ micLine, 1.0f, sample });
+
+    cases.push_back ({ 1.0f, 0.5f, largest }); // half of it goes out on the dry path
+    cases.push_back ({ 0.0f, 0.0f, -largest }); // all of it does, untouched
+
+    const auto rate = 44100.0;
+    const auto at = (size_t) (0.5 * rate);
+    const auto in = sine (1000.0, 0.1, rate, (size_t) (2.5 * rate));
+    auto spiked = in;
+
+    for (const auto& c : cases)
+    {
+        DspRig<double> rig (rate, 1), clean (rate, 1);
+
+        for (auto* r : { &rig, &clean })
+        {
+            r->dsp.setParameter (2, c.micLine);
+            r->dsp.setParameter (5, c.mix);
+            r->settle();
+        }
+
+        spiked[at] = c.sample;
+        const auto out = rig.run (spiked);
+        const auto expected = clean.run (in);
+        std::ostringstream label;
+        label << (c.micLine == 0.0f ? "Mic" : "Line") << ", Mix " << c.mix << ", sample " << c.sample;
+
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_TRUE (std::isfinite (out[i])) << label.str() << ", sample " << i;
+
+        if (c.mix == 0.0f)
+        {
+            EXPECT_EQ (out[at + 32], c.sample) << label.str();
+        }
+
+        // From a second after the sample on, every 10 ms within 1 dB of the undisturbed output.
+        const auto window = (size_t) (0.01 * rate);
+
+        for (size_t start = at + (size_t) rate; start + window <= out.size(); start += window)
+        {
+            double energy = 0.0, expectedEnergy = 0.0;
+
+            for (size_t i = start; i < start + window; ++i)
+            {
+                energy += out[i] * out[i];
+                expectedEnergy += expected[i] * expected[i];
+            }
+
+            ASSERT_NEAR (10.0 * std::log10 (energy / expectedEnergy), 0.0, 1.0) << label.str() << ", " << (double) (start - at) / rate << " s after it";
+        }
+
+        EXPECT_TRUE (std::isfinite (rig.dsp.meterValue.load())) << label.str();
+        EXPECT_NEAR (rig.dsp.getMeterValue (0), clean.dsp.getMeterValue (0), 0.01) << label.str();
+    }
 }
 
 TEST (Veldt3KDspChainTest, FloatingPointModeIsRestoredAfterProcessing)
