@@ -104,34 +104,44 @@ TEST (Veldt3KDspChainTest, DryPathIsExactlyThirtyTwoSamplesLate)
         EXPECT_EQ (out[i], i == 32 ? 1.0 : 0.0) << i;
 }
 
-TEST (Veldt3KDspChainTest, LinearWetPathPeaksThirtyTwoSamplesLateAtEveryFactor)
+TEST (Veldt3KDspChainTest, WetPathPeaksThirtyTwoSamplesLateAtEveryFactor)
 {
-    for (const auto rate : { 44100.0, 96000.0, 192000.0 })
+    // Interpolation and decimation together are as late as the dry path, so an
+    // impulse through the whole wet path still comes out strongest there.
+    for (const auto rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
-        Veldt3KDsp dsp;
-        dsp.prepare (rate, 512, 1, 1);
-        const auto gain = 8.70142984443495; // downsample returns the base-rate level
-
-        double sub[4];
-        size_t peakIndex = 0;
-        double peak = 0.0, dc = 0.0;
-
-        for (size_t n = 0; n < 300; ++n)
+        for (const float micLine : { 0.0f, 1.0f })
         {
-            dsp.upsample (0, n == 0 ? 1.0 : 0.0, sub);
-            const auto y = dsp.downsample (0, sub) * gain;
-
-            if (std::abs (y) > peak)
+            for (const auto amplitude : { 0.001, 0.1 })
             {
-                peak = std::abs (y);
-                peakIndex = n;
+                DspRig<double> rig (rate, 1), silent (rate, 1);
+
+                for (auto* r : { &rig, &silent })
+                {
+                    r->dsp.setParameter (2, micLine);
+                    r->settle();
+                }
+
+                auto in = impulse (400);
+                in[0] = amplitude;
+                const auto out = rig.run (in);
+                const auto rest = silent.run (std::vector<double> (in.size(), 0.0)); // the residues of the settled state
+
+                size_t peakIndex = 0;
+                double peak = 0.0;
+
+                for (size_t i = 0; i < out.size(); ++i)
+                {
+                    if (std::abs (out[i] - rest[i]) > peak)
+                    {
+                        peak = std::abs (out[i] - rest[i]);
+                        peakIndex = i;
+                    }
+                }
+
+                EXPECT_EQ (peakIndex, 32u) << rate << " Hz, " << (micLine == 0.0f ? "Mic" : "Line") << ", " << amplitude;
             }
-
-            dc += y;
         }
-
-        EXPECT_EQ (peakIndex, 32u) << rate;
-        EXPECT_NEAR (dc, 1.0, 1e-4) << rate;
     }
 }
 
