@@ -69,7 +69,7 @@ TEST (ValveCurveTest, LookupAtRestEndsAndOutsideTheRange)
     EXPECT_LT (QVL::lookupCurve (QVL::outputStageCurve, -3.3), 305.0);
 }
 
-TEST (ValveCurveTest, SegmentLookupOfTwoLanesEqualsThePointLookup)
+TEST (ValveCurveTest, SegmentLookupsOfTheLoopEqualThePointLookup)
 {
     std::vector<double> inputs { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -1.0e300, 15.0, -15.0 };
 
@@ -83,6 +83,13 @@ TEST (ValveCurveTest, SegmentLookupOfTwoLanesEqualsThePointLookup)
             const auto pair = QVL::lookupCurve (segments, QVL::ChannelPair (v, -v));
             ASSERT_EQ (pair.lane0(), QVL::lookupCurve (curve, v)) << v;
             ASSERT_EQ (pair.lane1(), QVL::lookupCurve (curve, -v)) << v;
+
+            // The per-sample lookup of the loop, which forms the position itself
+            // and may hand over one beyond the ends or not a number.
+            const auto t = v * curve.scale + 0.5;
+            const auto atPosition = QVL::lookupCurveAtPosition (segments, QVL::ChannelPair (QVL::curvePosition (curve, v), t * 2047.0));
+            ASSERT_EQ (atPosition.lane0(), QVL::lookupCurve (curve, v)) << v;
+            ASSERT_EQ (atPosition.lane1(), QVL::lookupCurve (curve, v)) << v;
         }
     };
 
