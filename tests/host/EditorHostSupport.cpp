@@ -48,6 +48,18 @@ std::vector<unsigned long> XServerView::children (unsigned long window)
 
 std::vector<unsigned long> XServerView::topLevelWindows() { return children (DefaultRootWindow (display)); }
 
+std::vector<unsigned long> XServerView::shownTopLevelWindows()
+{
+    auto windows = topLevelWindows();
+    windows.erase (std::remove_if (windows.begin(), windows.end(), [this] (unsigned long window)
+                                   {
+                                       XWindowAttributes attributes {};
+                                       return XGetWindowAttributes (display, window, &attributes) == 0
+                                              || attributes.map_state != IsViewable; }),
+                   windows.end());
+    return windows;
+}
+
 XServerView::Size XServerView::size (unsigned long window)
 {
     XSync (display, False);
@@ -129,12 +141,19 @@ bool XServerView::hasInputExtension()
     return XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor) != False;
 }
 
-void XServerView::movePointer (unsigned long window, int x, int y)
+XServerView::Point XServerView::onScreen (unsigned long window, int x, int y)
 {
-    int rootX = 0, rootY = 0;
+    Point point;
     Window child = 0;
-    XTranslateCoordinates (display, window, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
-    XTestFakeMotionEvent (display, DefaultScreen (display), rootX, rootY, CurrentTime);
+    XTranslateCoordinates (display, window, DefaultRootWindow (display), x, y, &point.x, &point.y, &child);
+    return point;
+}
+
+void XServerView::movePointer (unsigned long window, int x, int y) { movePointer (onScreen (window, x, y)); }
+
+void XServerView::movePointer (Point point)
+{
+    XTestFakeMotionEvent (display, DefaultScreen (display), point.x, point.y, CurrentTime);
     XSync (display, False);
 }
 

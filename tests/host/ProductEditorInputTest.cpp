@@ -34,6 +34,7 @@ constexpr Area micLineSwitch { 212, 215, 44, 44 };
 constexpr Area powerSwitch { 165, 73, 44, 44 };
 constexpr Area bassKnob { 447, 50, 86, 86 };
 constexpr Area inputKnob { 323, 138, 71, 71 };
+constexpr Area gearButton { 1234, 351, 23, 27 };
 
 constexpr unsigned int leftButton = 1;
 constexpr unsigned int rightButton = 3;
@@ -146,20 +147,31 @@ TEST_F (ProductEditorInputTest, ASwitchShowsItsNewPositionAsSoonAsItIsClicked)
 
 TEST_F (ProductEditorInputTest, AnEditorClosedWhileAButtonIsHeldLeavesTheNextOneWorking)
 {
+    const auto shownBefore = view.shownTopLevelWindows();
+    XServerView::Point bareArtwork;
+
     {
         EditorWindow window (plugin, "veldt-host test");
         window.run (settle);
+        const auto editor = editorWindowOf (view, window);
         const auto inputBefore = plugin.getParameter (input);
-        drag (window, editorWindowOf (view, window), inputKnob, 40, rightButton);
+        drag (window, editor, inputKnob, 40, rightButton);
         EXPECT_GT (plugin.getParameter (input), inputBefore) << "the right-drag did not reach the knob";
+        bareArtwork = view.onScreen (editor, 60, 300);
         // The host closes the editor here, the button still down.
     }
 
+    // Released over the spot where the next editor's artwork will be.
+    view.movePointer (bareArtwork);
     view.releaseButton (rightButton);
 
     EditorWindow window (plugin, "veldt-host test");
     window.run (settle);
     const auto editor = editorWindowOf (view, window);
+
+    // The release it never saw must not reach it: over the artwork, a
+    // right-button release would open the menu.
+    EXPECT_EQ (view.shownTopLevelWindows().size(), shownBefore.size() + 1) << "a window opened beside the editor's";
 
     const auto bassBefore = plugin.getParameter (bass);
     drag (window, editor, bassKnob, 40, leftButton);
@@ -171,4 +183,8 @@ TEST_F (ProductEditorInputTest, AnEditorClosedWhileAButtonIsHeldLeavesTheNextOne
     click (window, editor, powerSwitch.centreX(), powerSwitch.centreY());
     window.run (0.1);
     EXPECT_NE (plugin.getParameter (power), powerBefore) << "the new editor ignored a click";
+
+    click (window, editor, gearButton.centreX(), gearButton.centreY());
+    window.run (settle);
+    EXPECT_GT (view.shownTopLevelWindows().size(), shownBefore.size() + 1) << "the gear opened no menu";
 }
