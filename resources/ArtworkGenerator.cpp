@@ -79,10 +79,6 @@ const juce::Rectangle<float> switchGroups[] = { { 92.0f, 52.0f, 172.0f, 86.0f },
 const juce::Rectangle<float> meterWindow { 997.0f, 100.0f, 123.0f, 78.0f };
 const juce::Rectangle<float> aboutBadge { 957.0f, 250.0f, 200.0f, 60.0f };
 
-// Selector spreads: the tube knob's three steps and the bias knob's two.
-constexpr float tubeSpreadDegrees = 120.0f;
-constexpr float biasSpreadDegrees = 90.0f;
-
 constexpr int numContinuousFrames = 101;
 
 juce::Rectangle<float> onImage (juce::Rectangle<float> editorArea)
@@ -122,9 +118,9 @@ Artwork::KnobScale scaleFor (ScaleKind kind)
         case ScaleKind::level:
             return evenScale ({ "-15", "-10", "-5", "0", "+5", "+10", "+15" }, 13, 2);
         case ScaleKind::tube:
-            return selectorScale ({ "A", "B", "C" }, tubeSpreadDegrees);
+            return selectorScale ({ "A", "B", "C" }, Artwork::tubeSpreadDegrees);
         case ScaleKind::bias:
-            return selectorScale ({ "LOW", "HIGH" }, biasSpreadDegrees);
+            return selectorScale ({ "LOW", "HIGH" }, Artwork::biasSpreadDegrees);
     }
 
     return {};
@@ -174,8 +170,8 @@ public:
                && write ("KnobMix.png", roundKnob (172, { Colour (0xffcfc4a4), engraving }))
                && write ("KnobInput.png", roundKnob (142, { Colour (0xff3a3a3a), brass }))
                && write ("KnobOutput.png", roundKnob (142, { Colour (0xff3a3a3a), brass }))
-               && write ("KnobTubeType.png", pointerKnob (3, tubeSpreadDegrees))
-               && write ("KnobBias.png", pointerKnob (2, biasSpreadDegrees))
+               && write ("KnobTubeType.png", pointerKnob (3, Artwork::tubeSpreadDegrees))
+               && write ("KnobBias.png", pointerKnob (2, Artwork::biasSpreadDegrees))
                && write ("SwitchPower.png", toggleSwitch())
                && write ("SwitchInOut.png", toggleSwitch())
                && write ("SwitchLineMic.png", toggleSwitch())

@@ -59,7 +59,7 @@ Path lineAt (Point<float> centre, float angle, float fromRadius, float toRadius)
 
 float knobAngle (float turn)
 {
-    return juce::degreesToRadians (-135.0f + 270.0f * turn);
+    return juce::degreesToRadians (-0.5f * knobSweepDegrees + knobSweepDegrees * turn);
 }
 
 float selectorAngle (int index, int count, float spreadDegrees)

@@ -22,6 +22,14 @@ const juce::Colour meterInk { 0xff262019 };
 const juce::Colour meterRed { 0xffb8322a };
 } // namespace Palette
 
+/** How far the pointers turn, centred on twelve o'clock: a continuous knob's
+    over its whole range, the tube and bias selectors' from their first
+    position to their last. The editor's knobs follow the mouse over the same
+    arcs, so that the pointer stays under it. */
+constexpr float knobSweepDegrees = 270.0f;
+constexpr float tubeSpreadDegrees = 120.0f;
+constexpr float biasSpreadDegrees = 90.0f;
+
 /** Angle of a continuous knob's pointer for a turn of 0..1, in radians from
     twelve o'clock, clockwise. */
 float knobAngle (float turn);

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     juce-modules-source
-    libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev libx11-dev
+    libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev libx11-dev libxtst-dev
     libsndfile1-dev
     googletest libgtest-dev libbenchmark-dev
     clang-format
@@ -18,7 +18,7 @@ packages=(
 
 if [ "${1:-}" = "--i386" ]; then
     packages+=(g++-multilib libfreetype-dev:i386 libpng-dev:i386 libjpeg-dev:i386 zlib1g-dev:i386
-               libx11-dev:i386 libsndfile1-dev:i386 libgtest-dev:i386)
+               libx11-dev:i386 libxtst-dev:i386 libsndfile1-dev:i386 libgtest-dev:i386)
 fi
 
 missing=()

@@ -3,9 +3,44 @@
 #include "ProductResources.h"
 #include "controls/ResourceImages.h"
 #include "WebLinks.h"
+#include "WindowSystem.h"
 
 namespace QVL
 {
+
+namespace
+{
+/** A window closed while a button was down never hears the release, so the
+    framework goes on holding that button: its mouse source keeps dragging a
+    component that is gone, and the modifier keys keep the button down, so
+    that every later press is taken as part of that drag and ignored. The
+    stale drag ends with a release away from every component, which nothing
+    hears of. A drag whose component still lives belongs to another open
+    window and is left alone. */
+void releaseButtonsOfClosedWindows (juce::ComponentPeer& peer)
+{
+    bool anyLiveDrag = false;
+
+    for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+    {
+        if (! source.isDragging())
+            continue;
+
+        if (source.getComponentUnderMouse() != nullptr)
+        {
+            anyLiveDrag = true;
+            continue;
+        }
+
+        peer.handleMouseEvent (source.getType(), juce::MouseInputSource::offscreenMousePos, {},
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               juce::Time::currentTimeMillis(), {}, source.getIndex());
+    }
+
+    if (! anyLiveDrag)
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+}
+} // namespace
 
 BaseEditor::BaseEditor (BaseProcessor& processorToUse)
     : juce::AudioProcessorEditor (processorToUse),
@@ -90,6 +125,14 @@ void BaseEditor::resized()
     about.setBounds (0, 0, baseWidth, artworkHeight);
 }
 
+void BaseEditor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+
+    if (auto* peer = getPeer())
+        releaseButtonsOfClosedWindows (*peer);
+}
+
 int BaseEditor::getControlParameterIndex (juce::Component& component)
 {
     const auto id = component.getComponentID();
@@ -103,6 +146,8 @@ int BaseEditor::getControlParameterIndex (juce::Component& component)
 
 void BaseEditor::timerCallback()
 {
+    WindowSystem::flushDrawing();
+
     if (baseProcessor.dsp == nullptr)
         return;
 

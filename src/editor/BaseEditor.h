@@ -28,6 +28,8 @@ public:
     void mouseUp (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** On a window of its own the editor starts with no mouse button held. */
+    void parentHierarchyChanged() override;
     int getControlParameterIndex (juce::Component& component) override;
     void timerCallback() override;
 

@@ -1,5 +1,6 @@
 #include "Veldt3KEditor.h"
 
+#include "ArtworkPainters.h"
 #include "Veldt3KProcessor.h"
 #include "controls/ImageMeter.h"
 #include "controls/Knob.h"
@@ -24,6 +25,7 @@ struct KnobRow
     int centreX, centreY, size;
     int parameterIndex;
     bool movesWithOtherLevel; // a right-button drag moves the other level knob oppositely
+    float sweepDegrees; // the arc its artwork's pointer turns over
 };
 
 // In creation order, which is also the z-order and the registries' order.
@@ -34,15 +36,23 @@ constexpr ToggleRow toggleRows[] {
 };
 
 constexpr KnobRow knobRows[] {
-    { "KnobTubeType_png", 3, 490, 244, 86, 3, false },
-    { "KnobBias_png", 2, 611, 244, 86, 4, false },
-    { "KnobMix_png", 101, 730, 244, 86, 5, false },
-    { "KnobBass_png", 101, 490, 93, 86, 6, false },
-    { "KnobMid_png", 101, 611, 93, 86, 7, false },
-    { "KnobTreble_png", 101, 730, 93, 86, 8, false },
-    { "KnobInput_png", 101, 358, 173, 71, 9, true },
-    { "KnobOutput_png", 101, 861, 173, 71, 10, true },
+    { "KnobTubeType_png", 3, 490, 244, 86, 3, false, Artwork::tubeSpreadDegrees },
+    { "KnobBias_png", 2, 611, 244, 86, 4, false, Artwork::biasSpreadDegrees },
+    { "KnobMix_png", 101, 730, 244, 86, 5, false, Artwork::knobSweepDegrees },
+    { "KnobBass_png", 101, 490, 93, 86, 6, false, Artwork::knobSweepDegrees },
+    { "KnobMid_png", 101, 611, 93, 86, 7, false, Artwork::knobSweepDegrees },
+    { "KnobTreble_png", 101, 730, 93, 86, 8, false, Artwork::knobSweepDegrees },
+    { "KnobInput_png", 101, 358, 173, 71, 9, true, Artwork::knobSweepDegrees },
+    { "KnobOutput_png", 101, 861, 173, 71, 10, true, Artwork::knobSweepDegrees },
 };
+
+/** An arc of `sweepDegrees` centred on twelve o'clock, as the slider measures
+    its angles: clockwise from twelve o'clock, the end beyond the start. */
+juce::Slider::RotaryParameters arcOf (float sweepDegrees)
+{
+    const auto half = juce::degreesToRadians (sweepDegrees) / 2.0f;
+    return { juce::MathConstants<float>::twoPi - half, juce::MathConstants<float>::twoPi + half, true };
+}
 
 constexpr int vuMeterKey = 0;
 constexpr int meterPeriodMs = 41; // about 24 updates a second
@@ -60,6 +70,8 @@ Veldt3KEditor::Veldt3KEditor (Veldt3KProcessor& processorToUse) : BaseEditor (pr
     for (const auto& row : knobRows)
     {
         auto* knob = new Knob (row.resourceName, row.numFrames, { row.centreX, row.centreY, row.size, row.size });
+        // In circular mode the knob follows the mouse over its artwork's arc.
+        knob->setRotaryParameters (arcOf (row.sweepDegrees));
 
         if (row.movesWithOtherLevel)
         {

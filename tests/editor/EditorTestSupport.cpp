@@ -2,7 +2,6 @@
 
 #include "controls/ResourceImages.h"
 
-#include <cstdlib>
 #include <dlfcn.h>
 
 namespace juce
@@ -27,23 +26,12 @@ void surviveXErrors()
                         { return 0; });
 }
 
-juce::File& homeFolder()
-{
-    static juce::File folder;
-    return folder;
-}
-
 /** JUCE's GUI for the whole run, set up before the first test. */
 class GuiEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        // HOME first: JUCE resolves the special folders from it.
-        homeFolder() = juce::File::createTempFile ("veldt-editor-home");
-        homeFolder().createDirectory();
-        setenv ("HOME", homeFolder().getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", homeFolder().getChildFile (".config").getFullPathName().toRawUTF8(), 1);
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         surviveXErrors();
     }
@@ -52,7 +40,6 @@ public:
     {
         EditorTest::pumpMessages (20);
         gui.reset();
-        homeFolder().deleteRecursively();
     }
 
 private:
@@ -92,7 +79,7 @@ void pumpMessages (int milliseconds)
     } while (juce::Time::getMillisecondCounter() < end);
 }
 
-juce::File home() { return homeFolder(); }
+juce::File home() { return juce::File::getSpecialLocation (juce::File::userHomeDirectory); }
 
 juce::File settingsFile()
 {

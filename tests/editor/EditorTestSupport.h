@@ -15,14 +15,15 @@
 #endif
 
 /** Shared ground of the editor tests. The whole executable runs with JUCE's
-    GUI initialised on the main thread, under a private X server, with HOME
-    pointing at a temporary folder, so the user's settings are never touched. */
+    GUI initialised on the main thread, under a private X server, in the
+    private home folder that every test executable has, so the user's
+    settings are never touched. */
 namespace EditorTest
 {
 /** Runs the message loop for about this long: timers, async calls, repaints. */
 void pumpMessages (int milliseconds);
 
-/** The temporary home folder that the tests run in. */
+/** The private home folder that the tests run in. */
 juce::File home();
 
 /** The per-user settings file the editor reads and writes. */

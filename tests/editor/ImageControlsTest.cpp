@@ -275,6 +275,22 @@ TEST (ToggleTest, DoubleClickRunsTheHookAndLeavesTheButtonPressed)
     }
 }
 
+TEST (ToggleTest, ClickFromOutsideTheMouseFlashesThePressAndReleasesIt)
+{
+    // A keyboard or accessibility click shows a short press that the
+    // button's own paint ends; drawn outside that paint, the press stuck.
+    QVL::Toggle toggle ("SwitchPower_png", { 0, 0, 44, 44 });
+    DesktopParent window (toggle, 60, 60);
+
+    toggle.triggerClick();
+    EditorTest::pumpMessages (30);
+    EXPECT_TRUE (toggle.getToggleState());
+    EXPECT_EQ (toggle.getState(), juce::Button::buttonDown);
+
+    EditorTest::pumpMessages (300);
+    EXPECT_EQ (toggle.getState(), juce::Button::buttonNormal);
+}
+
 //==============================================================================
 namespace
 {

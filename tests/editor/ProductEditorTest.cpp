@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 
+#include "ArtworkPainters.h"
 #include "controls/ImageMeter.h"
 #include "controls/Knob.h"
 #include "controls/Toggle.h"
@@ -237,6 +238,79 @@ TEST_F (ProductEditorTest, RightDragOnALevelKnobMovesTheOtherOneOppositely)
         EXPECT_NEAR (normalised (processor, c.other) - 0.5f, c.linked ? -moved : 0.0f, 1.0e-5f);
         EXPECT_FALSE (EditorTest::dismissMenus());
     }
+}
+
+TEST_F (ProductEditorTest, CircularDragTurnsTheKnobOverItsArtworksArc)
+{
+    auto& ed = openEditor (true);
+    ed.menu.setKnobMode (QVL::Menu::ItemId::circular);
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+
+    struct Case
+    {
+        const char* id;
+        const char* resource;
+        int numFrames;
+        juce::Point<int> centre;
+        float sweepDegrees; // the arc the artwork's pointer turns over
+        double turn; // where the drag ends on that arc, 0..1
+    };
+
+    // The end marks of a continuous scale lie at turns 0 and 1, a selector's
+    // labels at its positions. On the continuous knobs' arc of 270 degrees
+    // these turns lie at multiples of 45 degrees, which whole pixels reach.
+    const Case cases[] = {
+        { "Mix", "KnobMix_png", 101, { 730, 244 }, Artwork::knobSweepDegrees, 0.0 },
+        { "Mix", "KnobMix_png", 101, { 730, 244 }, Artwork::knobSweepDegrees, 1.0 },
+        { "Bass", "KnobBass_png", 101, { 490, 93 }, Artwork::knobSweepDegrees, 1.0 / 3.0 },
+        { "Input", "KnobInput_png", 101, { 358, 173 }, Artwork::knobSweepDegrees, 5.0 / 6.0 },
+        { "Tube", "KnobTubeType_png", 3, { 490, 244 }, Artwork::tubeSpreadDegrees, 0.0 },
+        { "Tube", "KnobTubeType_png", 3, { 490, 244 }, Artwork::tubeSpreadDegrees, 1.0 },
+        { "Bias", "KnobBias_png", 2, { 611, 244 }, Artwork::biasSpreadDegrees, 0.0 },
+        { "Bias", "KnobBias_png", 2, { 611, 244 }, Artwork::biasSpreadDegrees, 1.0 },
+    };
+
+    constexpr double radius = 30.0;
+    const auto pointAt = [] (juce::Point<int> centre, double degrees)
+    {
+        const auto angle = juce::degreesToRadians (degrees);
+        return centre + juce::Point<int> (juce::roundToInt (radius * std::sin (angle)), juce::roundToInt (-radius * std::cos (angle)));
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " to turn " + juce::String (c.turn));
+        auto* knob = dynamic_cast<QVL::Knob*> (ed.findChildWithID (c.id));
+        ASSERT_NE (knob, nullptr);
+
+        // Round from twelve o'clock to the mark, the way a hand turns it.
+        const auto target = c.sweepDegrees * (c.turn - 0.5);
+        auto at = pointAt (c.centre, 0.0);
+        EditorTest::mouseMove (ed, at);
+        EditorTest::mouseDown (ed, at, left);
+
+        for (int step = 1; step <= 20; ++step)
+        {
+            at = pointAt (c.centre, target * step / 20.0);
+            EditorTest::mouseDrag (ed, at, left);
+        }
+
+        EditorTest::mouseUp (ed, at);
+
+        // Where the mouse ended, on the artwork's arc.
+        const auto offset = (at - c.centre).toDouble();
+        const auto mouseDegrees = juce::radiansToDegrees (std::atan2 (offset.x, -offset.y));
+        const auto mouseTurn = juce::jlimit (0.0, 1.0, mouseDegrees / c.sweepDegrees + 0.5);
+        const auto positions = c.numFrames - 1;
+        const auto frame = c.numFrames == 101 ? (int) (positions * mouseTurn) : juce::roundToInt (positions * mouseTurn);
+
+        EXPECT_NEAR (mouseTurn, c.turn, 0.01) << "the drag missed the mark";
+        EXPECT_NEAR (normalised (processor, c.id), c.numFrames == 101 ? mouseTurn : (double) frame / positions, 1.0e-5);
+        EXPECT_TRUE (samePixels (EditorTest::render (*knob), frameOf (productStrip (c.resource), c.numFrames, frame, knob->getWidth(), knob->getHeight())))
+            << "the pointer is not drawn under the mouse";
+    }
+
+    EXPECT_FALSE (EditorTest::dismissMenus());
 }
 
 TEST_F (ProductEditorTest, ClosingDuringARightDragLeavesTheLinkInactive)

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,6 +47,18 @@ std::vector<unsigned long> XServerView::children (unsigned long window)
 }
 
 std::vector<unsigned long> XServerView::topLevelWindows() { return children (DefaultRootWindow (display)); }
+
+std::vector<unsigned long> XServerView::shownTopLevelWindows()
+{
+    auto windows = topLevelWindows();
+    windows.erase (std::remove_if (windows.begin(), windows.end(), [this] (unsigned long window)
+                                   {
+                                       XWindowAttributes attributes {};
+                                       return XGetWindowAttributes (display, window, &attributes) == 0
+                                              || attributes.map_state != IsViewable; }),
+                   windows.end());
+    return windows;
+}
 
 XServerView::Size XServerView::size (unsigned long window)
 {
@@ -120,6 +133,70 @@ std::optional<unsigned long> XServerView::waitForShownWindow (const std::string&
                timeout);
 
     return shown;
+}
+
+bool XServerView::hasInputExtension()
+{
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    return XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor) != False;
+}
+
+XServerView::Point XServerView::onScreen (unsigned long window, int x, int y)
+{
+    Point point;
+    Window child = 0;
+    XTranslateCoordinates (display, window, DefaultRootWindow (display), x, y, &point.x, &point.y, &child);
+    return point;
+}
+
+void XServerView::movePointer (unsigned long window, int x, int y) { movePointer (onScreen (window, x, y)); }
+
+void XServerView::movePointer (Point point)
+{
+    XTestFakeMotionEvent (display, DefaultScreen (display), point.x, point.y, CurrentTime);
+    XSync (display, False);
+}
+
+void XServerView::pressButton (unsigned int button)
+{
+    XTestFakeButtonEvent (display, button, True, CurrentTime);
+    XSync (display, False);
+}
+
+void XServerView::releaseButton (unsigned int button)
+{
+    XTestFakeButtonEvent (display, button, False, CurrentTime);
+    XSync (display, False);
+}
+
+XServerView::Pixels XServerView::capture (unsigned long window, int x, int y, int width, int height)
+{
+    XSync (display, False);
+    Pixels pixels;
+    auto* image = XGetImage (display, window, x, y, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return pixels;
+
+    pixels.width = width;
+    pixels.height = height;
+
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            pixels.rgb.push_back ((uint32_t) (XGetPixel (image, column, row) & 0xffffff));
+
+    XDestroyImage (image);
+    return pixels;
+}
+
+void PrintTo (const XServerView::Pixels& pixels, std::ostream* out)
+{
+    uint64_t sum = 0;
+
+    for (const auto pixel : pixels.rgb)
+        sum += (pixel >> 16) + ((pixel >> 8) & 0xff) + (pixel & 0xff);
+
+    *out << pixels.width << " x " << pixels.height << " pixels, channel sum " << sum;
 }
 
 //==============================================================================

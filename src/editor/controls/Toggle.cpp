@@ -21,7 +21,10 @@ void Toggle::mouseDoubleClick (const juce::MouseEvent& event)
     juce::Button::mouseDown (event);
 }
 
-void Toggle::paint (juce::Graphics& g)
+// Drawn in the button's paint hook: the button's own paint keeps the record
+// of the state it last showed, by which it ends a flashed press (a click from
+// the keyboard or from accessibility).
+void Toggle::paintButton (juce::Graphics& g, bool, bool)
 {
     const auto frame = getToggleState() == secondFrameIsOn ? 1 : 0;
     g.drawImage (image, 0, 0, getWidth(), getHeight(), 0, frame * frameHeight, frameWidth, frameHeight);

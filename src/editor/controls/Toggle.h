@@ -15,7 +15,7 @@ public:
     Toggle (const juce::String& resourceName, juce::Rectangle<int> bounds);
 
     void mouseDoubleClick (const juce::MouseEvent& event) override;
-    void paint (juce::Graphics& g) override;
+    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
     bool secondFrameIsOn = false; // true: frame 1 shows the on state
     std::function<void()> onDoubleClick;
