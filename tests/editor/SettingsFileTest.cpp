@@ -73,6 +73,7 @@ TEST_F (SettingsFileTest, LoadAppliesWhatTheFileHoldsAndFallsBackPerKey)
         { "one key wrong", settingsText ("circular", "fast", "s"), 2, 3, 7, 215, 0.9f },
         { "byte-order mark", "\xef\xbb\xbf{\"gui_size\": \"xl\"}", 1, 3, 10, 215, 1.5f },
         { "UTF-8 beyond ASCII", "{\"note\": \"caf\xc3\xa9 \xe2\x82\xac\", \"gui_size\": \"xl\"}", 1, 3, 10, 215, 1.5f },
+        { "numbers of many digits", "{\"n\": 99999999999999999999999, \"e\": 1e-0400000000, \"gui_size\": \"xl\"}", 1, 3, 10, 215, 1.5f },
         // Text that is not UTF-8 does not parse, even where the rest would.
         { "Latin-1 text", "{\"note\": \"caf\xe9\", \"gui_size\": \"xl\"}", 1, 3, 8, 215, 1.0f },
         { "over-long form", "{\"note\": \"\xc0\xaf\", \"gui_size\": \"xl\"}", 1, 3, 8, 215, 1.0f },

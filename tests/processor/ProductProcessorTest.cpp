@@ -349,6 +349,8 @@ TEST_F (ProductTest, MalformedChunksChangeNothing)
         { "above U+10FFFF", withBytes (twoParams, "0.4", { 0xf4, 0x90, 0x80, 0x80 }) },
         { "five-byte form", withBytes (twoParams, "0.4", { 0xf8, 0x88, 0x80, 0x80, 0x80 }) },
         { "Latin-1 text", withBytes (twoParams, "0.4", { 0xe9 }) },
+        // Not well-formed XML; the tree would apply one value and save the other.
+        { "repeated attribute", makeChunk (R"(<?xml version="1.0"?> <OK><PARAM id="Bass" value="0.6" value="0.2"/></OK>)") },
     };
 
     for (const auto& c : cases)
