@@ -1,9 +1,9 @@
 // Any text typed for a parameter: the text-to-value functions must return a
 // number (never NaN), every parameter must turn it into a value within 0..1,
 // and that value must give a text again.
+#include "FuzzProcessor.h"
 #include "ParameterTexts.h"
 #include "Utf8Validation.h"
-#include "Veldt3KProcessor.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,16 +11,6 @@
 
 namespace
 {
-/** One processor for the whole run, never destroyed: the framework's own
-    shutdown at exit would race static destructors. */
-QVL::Veldt3KProcessor& processor()
-{
-    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
-    static auto* instance = new QVL::Veldt3KProcessor();
-    juce::ignoreUnused (juce);
-    return *instance;
-}
-
 /** The bytes up to the first zero as text: UTF-8 where they are, else one
     character per byte, so that any text can be reached. */
 juce::String textOf (const uint8_t* data, size_t size)
@@ -47,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (std::isnan (textToValue (text)))
             std::abort();
 
-    auto& p = processor();
+    auto& p = QVL::Fuzz::processor();
 
     for (int i = 0; i < p.numParameters; ++i)
     {

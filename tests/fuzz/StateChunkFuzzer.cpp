@@ -1,7 +1,7 @@
 // Any bytes as a state chunk from the host: the reader must return, and leave
 // every parameter finite and within its range; the state it leaves must save
 // and restore unchanged.
-#include "Veldt3KProcessor.h"
+#include "FuzzProcessor.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,16 +9,6 @@
 
 namespace
 {
-/** One processor for the whole run, never destroyed: the framework's own
-    shutdown at exit would race static destructors. */
-QVL::Veldt3KProcessor& processor()
-{
-    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
-    static auto* instance = new QVL::Veldt3KProcessor();
-    juce::ignoreUnused (juce);
-    return *instance;
-}
-
 std::vector<float> rawValues (QVL::Veldt3KProcessor& p)
 {
     std::vector<float> values;
@@ -40,7 +30,7 @@ std::vector<float> rawValues (QVL::Veldt3KProcessor& p)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    auto& p = processor();
+    auto& p = QVL::Fuzz::processor();
     p.setStateInformation (data, (int) size);
     const auto loaded = rawValues (p);
 
