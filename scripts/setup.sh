@@ -3,6 +3,7 @@
 # As root it installs what is missing; otherwise it names what to install.
 #   bash scripts/setup.sh           the x86-64 build
 #   bash scripts/setup.sh --i386    also the 32-bit x86 build (multiarch packages)
+#   bash scripts/setup.sh --fuzz    also clang and its libFuzzer runtime
 set -euo pipefail
 
 packages=(
@@ -20,6 +21,8 @@ if [ "${1:-}" = "--i386" ]; then
     packages+=(g++-multilib libfreetype-dev:i386 libpng-dev:i386 libjpeg-dev:i386 zlib1g-dev:i386
                libx11-dev:i386 libxtst-dev:i386 libsndfile1-dev:i386 libgtest-dev:i386)
 fi
+
+[ "${1:-}" = "--fuzz" ] && packages+=(clang-14 libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -55,6 +55,15 @@ public:
     void saveSettings();
     void loadSettings();
 
+    struct StoredPreferences
+    {
+        int knobMode, knobSensitivity, guiSize;
+    };
+    /** The preferences a settings file's bytes select: per key its default
+        where the key is missing or unknown, all defaults for bytes that are
+        not UTF-8 or not a JSON object. */
+    static StoredPreferences readSettings (const juce::MemoryBlock& fileContent);
+
     void showPluginInfo();
 
     /** The pop-up menu as show() presents it, ticks from the current preferences. */

@@ -1,10 +1,13 @@
 #include "Menu.h"
 
 #include "BaseEditor.h"
+#include "Utf8Validation.h"
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
 #include <sys/stat.h>
 #endif
+
+#include <string>
 
 namespace QVL
 {
@@ -165,27 +168,95 @@ void Menu::saveSettings()
     settings->writeAsJSON (*stream, 0, false, 0);
 }
 
-void Menu::loadSettings()
+namespace
 {
-    const juce::File file (settingsFile);
+/** The framework's JSON reader gathers a number's digits in a 64-bit integer
+    and an exponent's in an int, and both overflow on long runs of digits.
+    Numbers select nothing in this file, so outside strings a run of more than
+    nine digits is read as a single zero. */
+std::string withShortNumbers (const char* bytes, size_t size)
+{
+    std::string text;
+    bool inString = false, escaped = false;
+    size_t i = 0;
 
-    if (! file.existsAsFile())
+    while (i < size && bytes[i] != 0)
     {
-        setKnobMode (ItemId::linear);
-        setKnobSensitivity (ItemId::normal);
-        setGuiSize (ItemId::sizeM);
-        return;
+        const auto c = bytes[i];
+
+        if (inString || ! juce::CharacterFunctions::isDigit (c))
+        {
+            if (escaped)
+                escaped = false;
+            else if (inString && c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = ! inString;
+
+            text += c;
+            ++i;
+            continue;
+        }
+
+        auto end = i;
+        while (end < size && juce::CharacterFunctions::isDigit (bytes[end]))
+            ++end;
+
+        text.append (end - i > 9 ? "0" : std::string (bytes + i, end - i));
+        i = end;
+    }
+
+    return text;
+}
+} // namespace
+
+Menu::StoredPreferences Menu::readSettings (const juce::MemoryBlock& fileContent)
+{
+    const auto* bytes = static_cast<const char*> (fileContent.getData());
+    auto size = fileContent.getSize();
+
+    // A byte-order mark is allowed, as the framework's text reader skips it.
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+    {
+        bytes += 3;
+        size -= 3;
+    }
+
+    // Bytes that are not UTF-8 count as text that does not parse: the
+    // framework would hand its reader such text as it comes.
+    juce::var parsed;
+
+    if (isValidUtf8 (bytes, size))
+    {
+        const auto shortened = withShortNumbers (bytes, size);
+        parsed = juce::JSON::parse (juce::String::fromUTF8 (shortened.data(), (int) shortened.size()));
     }
 
     // Anything but an object (void after a parse error, an array) yields the
     // default of every key; a key that matches nothing yields its own default.
-    const auto parsed = juce::JSON::parse (file.loadFileAsString());
     const auto text = [&parsed] (const char* key, const char* fallback)
     { return parsed.getProperty (key, fallback).toString(); };
 
-    setKnobMode (text ("knob_mode", "linear") == "circular" ? ItemId::circular : ItemId::linear);
-    setKnobSensitivity (idOfText (sensitivities, text ("knob_sensitivity", "normal"), ItemId::normal));
-    setGuiSize (idOfText (guiSizes, text ("gui_size", "m"), ItemId::sizeM));
+    return { text ("knob_mode", "linear") == "circular" ? ItemId::circular : ItemId::linear,
+             idOfText (sensitivities, text ("knob_sensitivity", "normal"), ItemId::normal),
+             idOfText (guiSizes, text ("gui_size", "m"), ItemId::sizeM) };
+}
+
+void Menu::loadSettings()
+{
+    const juce::File file (settingsFile);
+    StoredPreferences stored { ItemId::linear, ItemId::normal, ItemId::sizeM };
+
+    if (file.existsAsFile())
+    {
+        juce::MemoryBlock content; // stays empty when the file cannot be read
+        file.loadFileAsData (content);
+        stored = readSettings (content);
+    }
+
+    setKnobMode (stored.knobMode);
+    setKnobSensitivity (stored.knobSensitivity);
+    setGuiSize (stored.guiSize);
 }
 
 } // namespace QVL

@@ -1,9 +1,11 @@
 #include "BaseProcessor.h"
 
 #include "ProductInfo.h"
+#include "Utf8Validation.h"
 
 #include <cfloat>
 #include <cmath>
+#include <set>
 
 namespace QVL
 {
@@ -12,6 +14,38 @@ namespace
 {
 // Smallest change of a raw parameter value that travels to the DSP.
 constexpr float parameterChangeThreshold = 0.0001f;
+
+/** False when the chunk holds text for the framework's XML reader that is not
+    UTF-8: the reader can hang on it, so such a chunk counts as one that does
+    not parse. The text is what getXmlFromBinary would read: after the magic
+    and the length field, at most the length field's bytes. */
+bool chunkTextIsReadable (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+        return true; // the framework rejects it without reading text
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    return length <= 0 || isValidUtf8 (juce::addBytesToPointer (data, 8), (size_t) std::min (sizeInBytes - 8, length));
+}
+
+/** XML names an attribute at most once per element. The framework's reader
+    takes a repeated one, and the tree built from it then applies one value
+    and saves the other, so such text counts as text that does not parse. */
+bool repeatsAnAttribute (const juce::XmlElement& element)
+{
+    std::set<juce::String> names;
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (! names.insert (element.getAttributeName (i)).second)
+            return true;
+
+    for (const auto* child : element.getChildIterator())
+        if (repeatsAnAttribute (*child))
+            return true;
+
+    return false;
+}
 } // namespace
 
 BaseProcessor::BaseProcessor()
@@ -268,9 +302,12 @@ void BaseProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! chunkTextIsReadable (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()) || repeatsAnAttribute (*xml))
         return;
 
     auto state = juce::ValueTree::fromXml (*xml);

@@ -28,8 +28,18 @@ void ParameterLink::parameterChanged (const juce::String& parameterID, float new
     const float value = changed->convertTo0to1 (newValue);
     const int which = parameterID == firstId ? 0 : 1;
 
-    // A change the link makes itself only needs recording, or it would bounce back.
-    if (updating.load() || ! active.load())
+    if (! active.load())
+    {
+        lastValues[which].exchange (value);
+        return;
+    }
+
+    // One propagation at a time, claimed in a single step. A change the link
+    // makes itself only needs recording, or it would bounce back; so does a
+    // change on another thread while a propagation runs: each thread holds its
+    // own parameter's listener lock here, and two propagations would each wait
+    // for the other's.
+    if (updating.exchange (true))
     {
         lastValues[which].exchange (value);
         return;
@@ -37,7 +47,6 @@ void ParameterLink::parameterChanged (const juce::String& parameterID, float new
 
     struct UpdatingGuard
     {
-        explicit UpdatingGuard (std::atomic<bool>& f) : flag (f) { flag = true; }
         ~UpdatingGuard() { flag = false; }
         std::atomic<bool>& flag;
     } guard { updating };

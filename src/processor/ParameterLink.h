@@ -23,7 +23,8 @@ public:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
-    /** Set while the link itself moves the other parameter. */
+    /** Set while the link itself moves the other parameter; claimed with one
+        exchange, so one propagation runs at a time whatever the threads. */
     std::atomic<bool> updating { false };
     /** The link acts only while set; the editor holds it while a knob is right-dragged. */
     std::atomic<bool> active { false };

@@ -43,9 +43,41 @@ juce::String formatFixedWidth (float value, const DisplayScale& s)
     return juce::String (digits) + s.unit;
 }
 
+/** The framework's number reader gathers an exponent's digits in an int, which
+    overflows beyond nine digits. Any exponent that long lies far outside a
+    double's range, so nine nines in its place give the same number. */
+juce::String withBoundedExponent (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    while (p.isDigit() || *p == '.')
+        ++p;
+
+    if (*p != 'e' && *p != 'E')
+        return text;
+
+    if (*++p == '-' || *p == '+')
+        ++p;
+
+    const auto digits = p;
+    int significant = 0;
+
+    for (; p.isDigit(); ++p)
+        if (significant > 0 || *p != '0')
+            ++significant;
+
+    if (significant <= 9)
+        return text;
+
+    return juce::String (text.getCharPointer(), digits) + "999999999" + juce::String (p);
+}
+
 double leadingNumber (const juce::String& text)
 {
-    const auto number = text.getDoubleValue();
+    const auto number = withBoundedExponent (text).getDoubleValue();
     return std::isnan (number) ? 0.0 : number; // a NaN would pass the parameter's range limit
 }
 } // namespace

@@ -10,7 +10,7 @@ std::string bytesOf (const juce::File& file)
 {
     juce::MemoryBlock data;
     file.loadFileAsData (data);
-    return data.toString().toStdString();
+    return std::string (static_cast<const char*> (data.getData()), data.getSize());
 }
 
 std::string settingsText (const char* knobMode, const char* sensitivity, const char* size)
@@ -22,7 +22,7 @@ std::string settingsText (const char* knobMode, const char* sensitivity, const c
 void writeSettings (const std::string& text)
 {
     EditorTest::settingsFile().getParentDirectory().createDirectory();
-    ASSERT_TRUE (EditorTest::settingsFile().replaceWithText (text));
+    ASSERT_TRUE (EditorTest::settingsFile().replaceWithData (text.data(), text.size()));
 }
 
 class SettingsFileTest : public EditorFixture
@@ -71,6 +71,13 @@ TEST_F (SettingsFileTest, LoadAppliesWhatTheFileHoldsAndFallsBackPerKey)
         { "medium", "{\"knob_sensitivity\": \"medium\"}", 1, 4, 8, 290, 1.0f },
         { "all three", settingsText ("circular", "low", "xxl"), 2, 5, 11, 370, 2.0f },
         { "one key wrong", settingsText ("circular", "fast", "s"), 2, 3, 7, 215, 0.9f },
+        { "byte-order mark", "\xef\xbb\xbf{\"gui_size\": \"xl\"}", 1, 3, 10, 215, 1.5f },
+        { "UTF-8 beyond ASCII", "{\"note\": \"caf\xc3\xa9 \xe2\x82\xac\", \"gui_size\": \"xl\"}", 1, 3, 10, 215, 1.5f },
+        { "numbers of many digits", "{\"n\": 99999999999999999999999, \"e\": 1e-0400000000, \"gui_size\": \"xl\"}", 1, 3, 10, 215, 1.5f },
+        // Text that is not UTF-8 does not parse, even where the rest would.
+        { "Latin-1 text", "{\"note\": \"caf\xe9\", \"gui_size\": \"xl\"}", 1, 3, 8, 215, 1.0f },
+        { "over-long form", "{\"note\": \"\xc0\xaf\", \"gui_size\": \"xl\"}", 1, 3, 8, 215, 1.0f },
+        { "surrogate", "{\"note\": \"\xed\xa0\x80\", \"gui_size\": \"xl\"}", 1, 3, 8, 215, 1.0f },
     };
 
     for (const auto& c : cases)

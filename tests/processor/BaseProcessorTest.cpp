@@ -120,6 +120,7 @@ TEST_F (SpineTest, FirstPrepareArmsProgramSwallowAndPublishesLatencyOnce)
 
     processor.prepareToPlay (44100.0, 512);
     EXPECT_FALSE (processor.forceParameterResync);
+    EXPECT_FALSE (processor.ignoreNextProgramChange) << "only the first prepare arms the program swallow";
     EXPECT_EQ (listener.latencyNotices, 1);
 }
 
@@ -157,6 +158,7 @@ TEST_F (SpineTest, ChangedStreamForcesOneFullResync)
 
         processor.prepareToPlay (c.rate, c.block);
         EXPECT_EQ ((bool) processor.forceParameterResync, c.resync);
+        EXPECT_FALSE (processor.ignoreNextProgramChange) << "only the first prepare arms the program swallow";
 
         runBlock();
         EXPECT_EQ (recorder.sent.size(), c.resync ? 2u : 0u);
@@ -170,22 +172,46 @@ TEST_F (SpineTest, ChangedStreamForcesOneFullResync)
 
 TEST_F (SpineTest, OnlyChangesOfAtLeastOneTenThousandthAreSent)
 {
+    // The difference and the threshold are single precision: 0.0001f is a
+    // little below 0.0001 in double, so 0 -> 0.0001f is sent only that way.
+    const struct
+    {
+        float from, to;
+        bool sent;
+    } cases[] = {
+        { 0.5f, 0.50005f, false },
+        { 0.5f, 0.5001f, true },
+        { 0.0f, 0.0001f, true },
+        { 0.0f, 0.0000999f, false },
+        { 0.0001f, 0.0f, true },
+        { 1.0f, 0.9999f, true },
+    };
+
     processor.prepareToPlay (44100.0, 64);
-    setRaw ("Gain", 0.5f);
-    runBlock();
-    ASSERT_EQ (recorder.sent.size(), 1u);
-    recorder.sent.clear();
 
-    setRaw ("Gain", 0.50005f);
-    runBlock();
-    EXPECT_TRUE (recorder.sent.empty());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.from, 7) + " -> " + juce::String (c.to, 7));
+        setRaw ("Gain", c.from);
+        runBlock();
+        ASSERT_EQ (processor.lastParameterValues[0], c.from);
+        recorder.sent.clear();
 
-    setRaw ("Gain", 0.5001f);
-    runBlock();
-    ASSERT_EQ (recorder.sent.size(), 1u);
-    EXPECT_EQ (recorder.sent[0].first, 0);
-    EXPECT_EQ (recorder.sent[0].second, 0.5001f);
-    EXPECT_EQ (processor.lastParameterValues[0], 0.5001f);
+        setRaw ("Gain", c.to);
+        runBlock();
+
+        if (c.sent)
+        {
+            ASSERT_EQ (recorder.sent.size(), 1u);
+            EXPECT_EQ (recorder.sent[0], std::make_pair (0, c.to));
+            EXPECT_EQ (processor.lastParameterValues[0], c.to);
+        }
+        else
+        {
+            EXPECT_TRUE (recorder.sent.empty());
+            EXPECT_EQ (processor.lastParameterValues[0], c.from) << "the last sent value stays";
+        }
+    }
 
     recorder.sent.clear();
     setRaw ("Mode", 1.0f);

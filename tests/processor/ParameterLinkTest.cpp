@@ -2,17 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 
 class GestureSpy : public juce::AudioProcessorListener
 {
 public:
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { changes.emplace_back (index, value); }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { begins.push_back (index); }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ends.push_back (index); }
     std::vector<int> begins, ends;
+    std::vector<std::pair<int, float>> changes;
 };
 
 class ParameterLinkTest : public ::testing::Test
@@ -79,8 +82,14 @@ TEST_F (ParameterLinkTest, OvershootBeyondTheRangeIsNotRemembered)
 {
     set ("Output  ", 0.2f);
     link.active = true;
+    spy.changes.clear();
     set ("Input", 0.9f);
     EXPECT_FLOAT_EQ (get ("Output  "), 0.0f);
+    const auto heard = std::find_if (spy.changes.begin(), spy.changes.end(), [] (auto& c)
+                                     { return c.first == 10; });
+    ASSERT_NE (heard, spy.changes.end());
+    EXPECT_EQ (heard->second, 0.0f) << "the host hears the value Output took, not the target -0.2";
+
     set ("Input", 0.8f);
     EXPECT_NEAR (get ("Output  "), 0.1f, 1e-6);
 }

@@ -53,3 +53,14 @@ TEST (ParameterTexts, TextToValueReadsTheLeadingNumber)
     EXPECT_FLOAT_EQ (levelTextToValue (""), 0.5f);
     EXPECT_FALSE (std::isnan (mixTextToValue ("nan")));
 }
+
+TEST (ParameterTexts, ExponentsOfAnyLengthReadAsTheirNumber)
+{
+    // The framework's reader would overflow an int on the long ones.
+    EXPECT_FLOAT_EQ (mixTextToValue ("5e-0000000000001"), 0.005f) << "leading zeros do not count";
+    EXPECT_FLOAT_EQ (mixTextToValue ("1e-0400000000p5"), 0.0f);
+    EXPECT_EQ (mixTextToValue ("-2E+12345678901234 %"), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ (gainTextToValue ("  +3e99999999999 dB"), std::numeric_limits<float>::infinity());
+    EXPECT_FLOAT_EQ (levelTextToValue ("0e-77777777777"), 0.5f);
+    EXPECT_FLOAT_EQ (gainTextToValue ("1.5e1"), 27.0f / 24.0f);
+}

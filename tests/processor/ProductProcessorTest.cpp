@@ -52,6 +52,18 @@ protected:
         return values;
     }
 
+    /** Every parameter away from its default, so that a reset shows. */
+    void setNonDefaultValues()
+    {
+        const float values[] = { 0, 0, 0, 1, 0, 0.3f, 0.9f, 0.1f, 0.8f, 0.2f, 0.7f };
+
+        for (int i = 0; i < processor.numParameters; ++i)
+            parameter (i).setValueNotifyingHost (values[i]);
+
+        for (int i = 0; i < processor.numParameters; ++i)
+            ASSERT_NE (raw (i), processor.lastParameterValues[i]) << processor.parameterIds[i];
+    }
+
     juce::ScopedJuceInitialiser_GUI juce;
     Veldt3KProcessor processor;
 };
@@ -165,6 +177,25 @@ TEST_F (ProductTest, FirstProgramChangesAfterConstructionAndFirstPrepareAreSwall
     runBlock();
     processor.setCurrentProgram (1);
     EXPECT_EQ (processor.getCurrentProgram(), 1);
+
+    processor.prepareToPlay (48000.0, 64);
+    processor.setCurrentProgram (2);
+    EXPECT_EQ (processor.getCurrentProgram(), 2) << "a later prepare swallows nothing";
+}
+
+TEST_F (ProductTest, StateRestoreLeavesTheProgramSwallowAlone)
+{
+    const auto chunk = saveState();
+
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_TRUE (processor.ignoreNextProgramChange);
+    processor.setCurrentProgram (5);
+    EXPECT_EQ (processor.getCurrentProgram(), 0) << "the first program change after construction is swallowed after a restore too";
+
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_FALSE (processor.ignoreNextProgramChange);
+    processor.setCurrentProgram (5);
+    EXPECT_EQ (processor.getCurrentProgram(), 5);
 }
 
 TEST_F (ProductTest, ProgramIndicesAreClamped)
@@ -256,26 +287,45 @@ TEST_F (ProductTest, StateRoundTripRestoresEveryValue)
     EXPECT_EQ (processor.getCurrentProgram(), 3) << "the program number is not part of the state";
 }
 
-/** A chunk in the stored layout around any text, with an optional length field. */
-juce::MemoryBlock makeChunk (const juce::String& text, int64_t lengthField = -1, const char* magic = "VC2!")
+/** A chunk in the stored layout around raw text bytes (which need not be
+    UTF-8), with an optional length field and magic. */
+juce::MemoryBlock chunkOfBytes (const std::string& text, int64_t lengthField = -1, const char* magic = "VC2!")
 {
-    juce::MemoryBlock block;
-    block.append (magic, 4);
-    const auto utf8 = text.toRawUTF8();
-    const auto n = (uint32_t) (lengthField >= 0 ? lengthField : (int64_t) strlen (utf8));
+    juce::MemoryBlock block (magic, 4);
+    const auto n = (uint32_t) (lengthField >= 0 ? lengthField : (int64_t) text.size());
     const uint8_t le[4] = { (uint8_t) n, (uint8_t) (n >> 8), (uint8_t) (n >> 16), (uint8_t) (n >> 24) };
     block.append (le, 4);
-    block.append (utf8, strlen (utf8));
+    block.append (text.data(), text.size());
     block.append ("", 1);
     return block;
 }
 
+juce::MemoryBlock makeChunk (const juce::String& text, int64_t lengthField = -1, const char* magic = "VC2!")
+{
+    return chunkOfBytes (text.toStdString(), lengthField, magic);
+}
+
 const juce::String bassOnly = R"(<?xml version="1.0" encoding="UTF-8"?> <OK><PARAM id="Bass" value="0.9"/></OK>)";
+
+/** The chunk of a text with bytes inserted before a marker. */
+juce::MemoryBlock withBytes (const juce::String& text, const char* marker, std::initializer_list<uint8_t> bytes)
+{
+    auto raw = text.toStdString();
+    raw.insert (raw.find (marker), std::string (bytes.begin(), bytes.end()));
+    return chunkOfBytes (raw);
+}
 
 TEST_F (ProductTest, MalformedChunksChangeNothing)
 {
+    setNonDefaultValues();
     const auto before = rawValues();
     const auto valid = makeChunk (bassOnly);
+    const juce::String twoParams = R"(<?xml version="1.0"?> <OK><PARAM id="Bass" value="0.6"/><PARAM id="Mid" value="0.4"/></OK>)";
+
+    // The framework's XML reader hangs on some text that is not UTF-8; any such
+    // text counts as text that does not parse.
+    const auto hang = chunkOfBytes ("<OK><A v=\"\xef\"/><B\xa3\xa6/></OK>");
+    ASSERT_EQ (hang.getSize(), 34u);
 
     const struct
     {
@@ -289,6 +339,18 @@ TEST_F (ProductTest, MalformedChunksChangeNothing)
         { "not XML", makeChunk ("Bass = 0.9") },
         { "other root", makeChunk (R"(<?xml version="1.0"?> <STATE><PARAM id="Bass" value="0.9"/></STATE>)") },
         { "truncated XML", juce::MemoryBlock (valid.getData(), valid.getSize() / 2) },
+        { "reader hang", hang },
+        { "stray continuation byte", withBytes (twoParams, "0.4", { 0x80 }) },
+        { "missing continuation byte", withBytes (twoParams, "0.4", { 0xc3 }) },
+        { "lead byte at the end", withBytes (twoParams, "</OK>", { 0xe2, 0x82 }) },
+        { "over-long slash", withBytes (twoParams, "0.4", { 0xc0, 0xaf }) },
+        { "over-long three bytes", withBytes (twoParams, "0.4", { 0xe0, 0x80, 0xaf }) },
+        { "surrogate", withBytes (twoParams, "0.4", { 0xed, 0xa0, 0x80 }) },
+        { "above U+10FFFF", withBytes (twoParams, "0.4", { 0xf4, 0x90, 0x80, 0x80 }) },
+        { "five-byte form", withBytes (twoParams, "0.4", { 0xf8, 0x88, 0x80, 0x80, 0x80 }) },
+        { "Latin-1 text", withBytes (twoParams, "0.4", { 0xe9 }) },
+        // Not well-formed XML; the tree would apply one value and save the other.
+        { "repeated attribute", makeChunk (R"(<?xml version="1.0"?> <OK><PARAM id="Bass" value="0.6" value="0.2"/></OK>)") },
     };
 
     for (const auto& c : cases)
@@ -299,6 +361,18 @@ TEST_F (ProductTest, MalformedChunksChangeNothing)
 
     processor.setStateInformation (nullptr, 0);
     EXPECT_EQ (rawValues(), before);
+
+    // Well-formed text beyond ASCII still loads, and bytes after the text's
+    // zero byte are not part of it.
+    const auto nonAscii = withBytes (twoParams, "<PARAM id=\"Mid\"", { '<', 'N', ' ', 'v', '=', '"', 0xc3, 0xa9, 0xe2, 0x82, 0xac, 0xf0, 0x9f, 0x8e, 0x9b, '"', '/', '>' });
+    processor.setStateInformation (nonAscii.getData(), (int) nonAscii.getSize());
+    EXPECT_FLOAT_EQ (raw (6), 0.6f);
+    EXPECT_FLOAT_EQ (raw (7), 0.4f);
+
+    const auto afterZero = chunkOfBytes (twoParams.toStdString() + std::string ("\0\xff\xfe", 3));
+    parameter (6).setValueNotifyingHost (0.1f);
+    processor.setStateInformation (afterZero.getData(), (int) afterZero.getSize());
+    EXPECT_FLOAT_EQ (raw (6), 0.6f);
 }
 
 TEST_F (ProductTest, ChunkReaderAcceptsLongLengthFieldsAndAnyCaseOfTheRoot)
@@ -314,6 +388,7 @@ TEST_F (ProductTest, ChunkReaderAcceptsLongLengthFieldsAndAnyCaseOfTheRoot)
 
 TEST_F (ProductTest, ChunkValuesStayWithinTheParametersRanges)
 {
+    setNonDefaultValues();
     const auto chunk = makeChunk (R"(<?xml version="1.0"?> <OK>)"
                                   R"(<PARAM id="Bass" value="7"/><PARAM id="Mid" value="-3"/>)"
                                   R"(<PARAM id="Tube" value="9"/><PARAM id="Treble" value="nan"/>)"
@@ -329,6 +404,27 @@ TEST_F (ProductTest, ChunkValuesStayWithinTheParametersRanges)
     EXPECT_EQ (raw (6), 1.0f);
     EXPECT_EQ (raw (7), 0.0f);
     EXPECT_EQ (raw (3), 2.0f);
+    EXPECT_EQ (raw (8), 0.8f) << "a non-finite entry keeps the current value, not the default";
+    EXPECT_EQ (raw (5), 0.3f) << "a non-finite entry keeps the current value, not the default";
+}
+
+/** Damaged chunks that once hung or broke the reader, one file each. */
+TEST_F (ProductTest, DamagedChunksFoundSoFarChangeNothing)
+{
+    const auto folder = juce::File (VELDT_PROCESSOR_FIXTURES).getChildFile ("damaged-chunks");
+    const auto files = folder.findChildFiles (juce::File::findFiles, false);
+    ASSERT_FALSE (files.isEmpty()) << folder.getFullPathName();
+
+    setNonDefaultValues();
+    const auto before = rawValues();
+
+    for (const auto& file : files)
+    {
+        juce::MemoryBlock chunk;
+        ASSERT_TRUE (file.loadFileAsData (chunk));
+        processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        EXPECT_EQ (rawValues(), before) << file.getFileName();
+    }
 }
 
 TEST_F (ProductTest, ArbitraryBytesNeverBreakTheReader)
