@@ -237,7 +237,7 @@ private:
         const auto centreX = onImage (meterWindow).getCentreX();
         lettering.draw (g, "Veldt-3K", { centreX + 2.0f, 86.0f }, 52.0f, juce::Colours::black.withAlpha (0.45f), 0.02f, 2.5f);
         lettering.draw (g, "Veldt-3K", { centreX, 82.0f }, 52.0f, engraving, 0.02f, 2.5f);
-        lettering.engrave (g, "VALVE PROGRAM EQUALISER", { centreX, 146.0f }, 15.0f, brass, 0.3f);
+        lettering.engrave (g, "VALVE PROGRAM EQUALISER", { centreX, 146.0f }, 18.0f, brass.brighter (0.3f), 0.22f);
     }
 
     void engraveSwitchLabels (juce::Graphics& g, const SwitchPlace& place) const
@@ -252,26 +252,27 @@ private:
     {
         const auto centre = onImage (place.x, place.y);
         const auto large = place.size > 80.0f;
-        const auto scaleRadius = large ? 90.0f : 75.0f;
+        const auto scaleRadius = large ? 84.0f : 75.0f;
 
         Artwork::engraveKnobScale (g, centre, scaleRadius, scaleFor (place.scale), lettering);
         lettering.engrave (g, place.title, centre + Point<float> (0.0f, large ? 122.0f : 106.0f), large ? 20.0f : 18.0f,
                            engraving, 0.18f);
     }
 
-    // A jewel lamp by the power switch, drawn glowing: the plug-in is on whenever it is seen.
+    // A jewel lamp by the power switch, drawn dark: the editor lights a lamp
+    // of the jewel's size over it while Power is on.
     static void paintPilotLamp (juce::Graphics& g, Point<float> centre)
     {
-        const auto ring = juce::Rectangle<float> (40.0f, 40.0f).withCentre (centre);
+        const auto ring = juce::Rectangle<float> (48.0f, 48.0f).withCentre (centre);
+        g.setColour (juce::Colours::black.withAlpha (0.45f));
+        g.fillEllipse (ring.translated (2.0f, 3.0f));
         g.setGradientFill (juce::ColourGradient (Colour (0xffe0e0d8), ring.getTopLeft(), Colour (0xff4a4a44), ring.getBottomRight(), false));
         g.fillEllipse (ring);
 
-        const auto jewel = ring.reduced (7.0f);
-        g.setGradientFill (juce::ColourGradient (Colour (0xffffd27a), jewel.getCentre() - Point<float> (3.0f, 4.0f),
-                                                 Colour (0xff9a3a0c), jewel.getBottomRight(), true));
+        const auto jewel = ring.reduced (8.0f);
+        g.setGradientFill (juce::ColourGradient (Colour (0xff6e4424), jewel.getCentre() - Point<float> (4.0f, 5.0f),
+                                                 Colour (0xff1e0d06), jewel.getBottomRight(), true));
         g.fillEllipse (jewel);
-        g.setColour (juce::Colours::white.withAlpha (0.7f));
-        g.fillEllipse (juce::Rectangle<float> (6.0f, 4.0f).withCentre (jewel.getCentre() - Point<float> (5.0f, 6.0f)));
     }
 
     void paintMeterWindow (juce::Graphics& g) const
@@ -289,7 +290,7 @@ private:
         g.fillRect (window.expanded (3.0f));
 
         Artwork::paintMeterFace (g, window, lettering);
-        lettering.engrave (g, "OUTPUT LEVEL", { window.getCentreX(), bezel.getBottom() + 26.0f }, 14.0f, engraving, 0.3f);
+        lettering.engrave (g, "OUTPUT LEVEL", { window.getCentreX(), bezel.getBottom() + 28.0f }, 18.0f, engraving, 0.22f);
     }
 
     // The nameplate under the about hot spot.
@@ -309,8 +310,8 @@ private:
         g.drawRoundedRectangle (plate.reduced (10.0f), 6.0f, 1.5f);
 
         const auto etch = Colour (0xff2c2112);
-        lettering.draw (g, "QUORVEL", plate.getCentre() - Point<float> (0.0f, 9.0f), 30.0f, etch, 0.3f, 1.2f);
-        lettering.draw (g, "VALVE AUDIO", plate.getCentre() + Point<float> (0.0f, 27.0f), 11.0f, etch, 0.5f);
+        lettering.draw (g, "QUORVEL", plate.getCentre() - Point<float> (0.0f, 14.0f), 30.0f, etch, 0.3f, 1.2f);
+        lettering.draw (g, "VALVE AUDIO", plate.getCentre() + Point<float> (0.0f, 24.0f), 15.0f, etch, 0.4f, 0.4f);
 
         Artwork::paintScrew (g, { plate.getX() + 26.0f, plate.getCentreY() }, 8.0f, juce::degreesToRadians (40.0f));
         Artwork::paintScrew (g, { plate.getRight() - 26.0f, plate.getCentreY() }, 8.0f, juce::degreesToRadians (-20.0f));
@@ -337,7 +338,7 @@ private:
         g.fillRect (juce::Rectangle<float> (520.0f, 2.0f).withCentre ({ centreX, 430.0f }));
 
         lettering.draw (g, "QUORVEL", { centreX, 500.0f }, 40.0f, brass, 0.35f, 1.5f);
-        lettering.draw (g, "Click anywhere to return", { centreX, 640.0f }, 15.0f, engraving.withAlpha (0.45f), 0.06f);
+        lettering.draw (g, "Click anywhere to return", { centreX, 630.0f }, 22.0f, engraving.withAlpha (0.8f), 0.04f);
         return image;
     }
 

@@ -310,7 +310,7 @@ void paintMeterFace (juce::Graphics& g, juce::Rectangle<float> area, const Lette
         const auto ink = mark.dB > 0.0f ? Palette::meterRed : Palette::meterInk;
         g.setColour (ink);
         g.strokePath (lineAt (pivot, angle, scaleRadius, scaleRadius + 12.0f), juce::PathStrokeType (2.0f));
-        lettering.draw (g, mark.label, pivot.getPointOnCircumference (scaleRadius + 23.0f, angle), 11.0f, ink);
+        lettering.draw (g, mark.label, pivot.getPointOnCircumference (scaleRadius + 24.0f, angle), 14.0f, ink, 0.0f, 0.4f);
     }
 
     // Fine marks every half decibel from -3 to +3, where the needle mostly rests.
@@ -320,8 +320,8 @@ void paintMeterFace (juce::Graphics& g, juce::Rectangle<float> area, const Lette
         g.strokePath (lineAt (pivot, Needle::angle (readingOf (dB)), scaleRadius, scaleRadius + 6.0f), juce::PathStrokeType (1.2f));
     }
 
-    lettering.draw (g, "-", pivot.getPointOnCircumference (scaleRadius - 18.0f, Needle::angle (0.05f)), 12.0f, Palette::meterInk, 0.0f, 2.0f);
-    lettering.draw (g, "+", pivot.getPointOnCircumference (scaleRadius - 18.0f, Needle::angle (0.95f)), 12.0f, Palette::meterRed, 0.0f, 1.5f);
+    lettering.draw (g, "-", pivot.getPointOnCircumference (scaleRadius - 20.0f, Needle::angle (0.05f)), 14.0f, Palette::meterInk, 0.0f, 2.0f);
+    lettering.draw (g, "+", pivot.getPointOnCircumference (scaleRadius - 20.0f, Needle::angle (0.95f)), 14.0f, Palette::meterRed, 0.0f, 1.5f);
     lettering.draw (g, "VU", { pivot.x, area.getY() + 108.0f }, 20.0f, Palette::meterInk, 0.12f, 1.0f);
 
     // The lower edge hides the needle's pivot; the glass's rim shades the top.
@@ -405,7 +405,7 @@ void engraveKnobScale (juce::Graphics& g, juce::Point<float> centre, float inner
     }
 
     const auto tick = [&] (float angle, bool major)
-    { engraveStroke (g, lineAt (centre, angle, innerRadius, innerRadius + (major ? 13.0f : 7.0f)), major ? 2.6f : 1.8f); };
+    { engraveStroke (g, lineAt (centre, angle, innerRadius, innerRadius + (major ? 11.0f : 6.0f)), major ? 2.6f : 1.8f); };
 
     if (scale.numTicks >= 2)
         for (int i = 0; i < scale.numTicks; ++i)
@@ -415,7 +415,7 @@ void engraveKnobScale (juce::Graphics& g, juce::Point<float> centre, float inner
             tick (angle, true);
 
     for (int i = 0; i < scale.labels.size(); ++i)
-        lettering.engrave (g, scale.labels[i], centre.getPointOnCircumference (innerRadius + 31.0f, scale.labelAngles[i]), 16.0f,
+        lettering.engrave (g, scale.labels[i], centre.getPointOnCircumference (innerRadius + 28.0f, scale.labelAngles[i]), 16.0f,
                            Palette::engraving, 0.02f);
 }
 

@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 
+#include "controls/FrameDrawing.h"
 #include "controls/ResourceImages.h"
 
 #include <cstdlib>
@@ -113,7 +114,7 @@ juce::Image frameOf (const juce::Image& strip, int numFrames, int frame, int wid
     juce::Image expected (juce::Image::ARGB, width, height, true);
     juce::Graphics g (expected);
     const auto frameHeight = strip.getHeight() / numFrames;
-    g.drawImage (strip, 0, 0, width, height, 0, frame * frameHeight, strip.getWidth(), frameHeight);
+    QVL::drawFrame (g, strip, { 0, frame * frameHeight, strip.getWidth(), frameHeight }, expected.getBounds().toFloat());
     return expected;
 }
 
