@@ -6,13 +6,10 @@ namespace QVL
 {
 
 /** A jewel indicator lamp that the editor's timer lights, from a meter value
-    or a parameter. It is part of the panel's look only: mouse events go
-    through it to the artwork beneath. */
+    or a parameter. */
 class Lamp : public juce::Component
 {
 public:
-    Lamp() { setInterceptsMouseClicks (false, false); }
-
     void paint (juce::Graphics& g) override
     {
         const auto jewel = getLocalBounds().toFloat();
