@@ -235,27 +235,27 @@ private:
     void engraveLogo (juce::Graphics& g) const
     {
         const auto centreX = onImage (meterWindow).getCentreX();
-        lettering.draw (g, "Veldt-3K", { centreX + 2.0f, 86.0f }, 52.0f, juce::Colours::black.withAlpha (0.45f), 0.02f, 2.5f);
-        lettering.draw (g, "Veldt-3K", { centreX, 82.0f }, 52.0f, engraving, 0.02f, 2.5f);
-        lettering.engrave (g, "VALVE PROGRAM EQUALISER", { centreX, 146.0f }, 18.0f, brass.brighter (0.3f), 0.22f);
+        lettering.draw (g, "Veldt-3K", { centreX + 2.0f, 86.0f }, 30.0f, juce::Colours::black.withAlpha (0.45f), 0.02f, 2.5f);
+        lettering.draw (g, "Veldt-3K", { centreX, 82.0f }, 30.0f, engraving, 0.02f, 2.5f);
+        lettering.engrave (g, "VALVE PROGRAM EQUALISER", { centreX, 142.0f }, 14.0f, brass.brighter (0.3f), 0.22f);
     }
 
     void engraveSwitchLabels (juce::Graphics& g, const SwitchPlace& place) const
     {
         const auto centre = onImage (place.x + 22.0f, place.y + 22.0f);
-        lettering.engrave (g, place.up, centre - Point<float> (0.0f, 64.0f), 16.0f);
-        lettering.engrave (g, place.down, centre + Point<float> (0.0f, 64.0f), 16.0f);
-        lettering.engrave (g, place.title, centre + place.titleOffset, 19.0f, engraving, 0.16f);
+        lettering.engrave (g, place.up, centre - Point<float> (0.0f, 64.0f), 14.0f);
+        lettering.engrave (g, place.down, centre + Point<float> (0.0f, 64.0f), 14.0f);
+        lettering.engrave (g, place.title, centre + place.titleOffset, 16.0f, engraving, 0.16f);
     }
 
     void engraveKnobLabels (juce::Graphics& g, const KnobPlace& place) const
     {
         const auto centre = onImage (place.x, place.y);
         const auto large = place.size > 80.0f;
-        const auto scaleRadius = large ? 84.0f : 75.0f;
+        const auto scaleRadius = large ? 82.0f : 75.0f;
 
         Artwork::engraveKnobScale (g, centre, scaleRadius, scaleFor (place.scale), lettering);
-        lettering.engrave (g, place.title, centre + Point<float> (0.0f, large ? 122.0f : 106.0f), large ? 20.0f : 18.0f,
+        lettering.engrave (g, place.title, centre + Point<float> (0.0f, large ? 122.0f : 106.0f), large ? 17.0f : 16.0f,
                            engraving, 0.18f);
     }
 
@@ -290,7 +290,7 @@ private:
         g.fillRect (window.expanded (3.0f));
 
         Artwork::paintMeterFace (g, window, lettering);
-        lettering.engrave (g, "OUTPUT LEVEL", { window.getCentreX(), bezel.getBottom() + 28.0f }, 18.0f, engraving, 0.22f);
+        lettering.engrave (g, "OUTPUT LEVEL", { window.getCentreX(), bezel.getBottom() + 28.0f }, 14.0f, engraving, 0.22f);
     }
 
     // The nameplate under the about hot spot.
@@ -310,8 +310,8 @@ private:
         g.drawRoundedRectangle (plate.reduced (10.0f), 6.0f, 1.5f);
 
         const auto etch = Colour (0xff2c2112);
-        lettering.draw (g, "QUORVEL", plate.getCentre() - Point<float> (0.0f, 14.0f), 30.0f, etch, 0.3f, 1.2f);
-        lettering.draw (g, "VALVE AUDIO", plate.getCentre() + Point<float> (0.0f, 24.0f), 15.0f, etch, 0.4f, 0.4f);
+        lettering.draw (g, "QUORVEL", plate.getCentre() - Point<float> (0.0f, 12.0f), 20.0f, etch, 0.3f, 1.2f);
+        lettering.draw (g, "VALVE AUDIO", plate.getCentre() + Point<float> (0.0f, 22.0f), 14.0f, etch, 0.4f, 0.4f);
 
         Artwork::paintScrew (g, { plate.getX() + 26.0f, plate.getCentreY() }, 8.0f, juce::degreesToRadians (40.0f));
         Artwork::paintScrew (g, { plate.getRight() - 26.0f, plate.getCentreY() }, 8.0f, juce::degreesToRadians (-20.0f));
@@ -331,14 +331,14 @@ private:
         paintValve (g, { 300.0f, 90.0f, 300.0f, 540.0f });
 
         const auto centreX = 1480.0f;
-        lettering.draw (g, "Veldt-3K", { centreX, 250.0f }, 120.0f, engraving, 0.02f, 4.0f);
-        lettering.draw (g, "Valve program equaliser", { centreX, 360.0f }, 30.0f, engraving.withAlpha (0.85f), 0.04f);
+        lettering.draw (g, "Veldt-3K", { centreX, 250.0f }, 70.0f, engraving, 0.02f, 3.0f);
+        lettering.draw (g, "Valve program equaliser", { centreX, 360.0f }, 22.0f, engraving.withAlpha (0.85f), 0.04f);
 
         g.setColour (brass);
         g.fillRect (juce::Rectangle<float> (520.0f, 2.0f).withCentre ({ centreX, 430.0f }));
 
-        lettering.draw (g, "QUORVEL", { centreX, 500.0f }, 40.0f, brass, 0.35f, 1.5f);
-        lettering.draw (g, "Click anywhere to return", { centreX, 630.0f }, 22.0f, engraving.withAlpha (0.8f), 0.04f);
+        lettering.draw (g, "QUORVEL", { centreX, 500.0f }, 24.0f, brass, 0.35f, 1.5f);
+        lettering.draw (g, "Click anywhere to return", { centreX, 630.0f }, 21.0f, engraving.withAlpha (0.8f), 0.04f);
         return image;
     }
 
@@ -427,7 +427,7 @@ private:
                               const auto ink = pressed ? brass : engraving;
                               const Point<float> centre (171.0f, pressed ? 28.0f : 27.0f);
                               g.fillAll (juce::Colours::black);
-                              lettering.draw (g, "QUORVEL", centre, 18.0f, ink, 0.42f, 0.6f);
+                              lettering.draw (g, "QUORVEL", centre, 14.0f, ink, 0.42f, 0.6f);
                               g.setColour (ink.withAlpha (0.6f));
                               g.fillRect (juce::Rectangle<float> (40.0f, 1.5f).withCentre (centre - Point<float> (118.0f, 0.0f)));
                               g.fillRect (juce::Rectangle<float> (40.0f, 1.5f).withCentre (centre + Point<float> (118.0f, 0.0f))); });
