@@ -293,7 +293,7 @@ void paintMeterFace (juce::Graphics& g, juce::Rectangle<float> area, const Lette
         float dB;
         const char* label;
     };
-    const Mark marks[] = { { -20.0f, "20" }, { -10.0f, "10" }, { -7.0f, "7" }, { -5.0f, "5" }, { -3.0f, "3" }, { -2.0f, "2" }, { -1.0f, "1" }, { 0.0f, "0" }, { 1.0f, "1" }, { 2.0f, "2" }, { 3.0f, "3" } };
+    const Mark marks[] = { { -20.0f, "20" }, { -10.0f, "10" }, { -7.0f, "7" }, { -5.0f, "5" }, { -3.0f, "3" }, { -2.0f, "" }, { -1.0f, "1" }, { 0.0f, "0" }, { 1.0f, "1" }, { 2.0f, "2" }, { 3.0f, "3" } };
     const auto readingOf = [] (float dB)
     { return std::pow (10.0f, (dB - 3.0f) / 20.0f); };
     const auto scaleRadius = 164.0f;
@@ -314,7 +314,9 @@ void paintMeterFace (juce::Graphics& g, juce::Rectangle<float> area, const Lette
         const auto ink = mark.dB > 0.0f ? Palette::meterRed : Palette::meterInk;
         g.setColour (ink);
         g.strokePath (lineAt (pivot, angle, scaleRadius, scaleRadius + 12.0f), juce::PathStrokeType (2.0f));
-        lettering.draw (g, mark.label, pivot.getPointOnCircumference (scaleRadius + 22.0f, angle), 14.0f, ink, 0.0f, 0.3f);
+        // Labels large enough to read leave no room for one at -2: its tick stands alone.
+        if (*mark.label != 0)
+            lettering.draw (g, mark.label, pivot.getPointOnCircumference (scaleRadius + 22.0f, angle), 14.0f, ink, 0.0f, 0.3f);
     }
 
     // Fine marks every half decibel from -3 to +3, where the needle mostly rests.
