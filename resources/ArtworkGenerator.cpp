@@ -231,43 +231,44 @@ private:
     void engraveLogo (juce::Graphics& g) const
     {
         const auto centreX = onImage (meterWindow).getCentreX();
-        lettering.draw (g, "Veldt-3K", { centreX + 2.0f, 86.0f }, 52.0f, juce::Colours::black.withAlpha (0.45f), 0.02f, 2.5f);
-        lettering.draw (g, "Veldt-3K", { centreX, 82.0f }, 52.0f, engraving, 0.02f, 2.5f);
-        lettering.engrave (g, "VALVE PROGRAM EQUALISER", { centreX, 146.0f }, 15.0f, brass, 0.3f);
+        lettering.draw (g, "Veldt-3K", { centreX + 2.0f, 86.0f }, 30.0f, juce::Colours::black.withAlpha (0.45f), 0.02f, 2.5f);
+        lettering.draw (g, "Veldt-3K", { centreX, 82.0f }, 30.0f, engraving, 0.02f, 2.5f);
+        lettering.engrave (g, "VALVE PROGRAM EQUALISER", { centreX, 142.0f }, 14.0f, brass.brighter (0.3f), 0.22f);
     }
 
     void engraveSwitchLabels (juce::Graphics& g, const SwitchPlace& place) const
     {
         const auto centre = onImage (place.x + 22.0f, place.y + 22.0f);
-        lettering.engrave (g, place.up, centre - Point<float> (0.0f, 64.0f), 16.0f);
-        lettering.engrave (g, place.down, centre + Point<float> (0.0f, 64.0f), 16.0f);
-        lettering.engrave (g, place.title, centre + place.titleOffset, 19.0f, engraving, 0.16f);
+        lettering.engrave (g, place.up, centre - Point<float> (0.0f, 64.0f), 14.0f);
+        lettering.engrave (g, place.down, centre + Point<float> (0.0f, 64.0f), 14.0f);
+        lettering.engrave (g, place.title, centre + place.titleOffset, 16.0f, engraving, 0.16f);
     }
 
     void engraveKnobLabels (juce::Graphics& g, const KnobPlace& place) const
     {
         const auto centre = onImage (place.x, place.y);
         const auto large = place.size > 80.0f;
-        const auto scaleRadius = large ? 90.0f : 75.0f;
+        const auto scaleRadius = large ? 82.0f : 75.0f;
 
         Artwork::engraveKnobScale (g, centre, scaleRadius, scaleFor (place.scale), lettering);
-        lettering.engrave (g, place.title, centre + Point<float> (0.0f, large ? 122.0f : 106.0f), large ? 20.0f : 18.0f,
+        lettering.engrave (g, place.title, centre + Point<float> (0.0f, large ? 122.0f : 106.0f), large ? 17.0f : 16.0f,
                            engraving, 0.18f);
     }
 
-    // A jewel lamp by the power switch, drawn glowing: the plug-in is on whenever it is seen.
+    // A jewel lamp by the power switch, drawn dark: the editor lights a lamp
+    // of the jewel's size over it while Power is on.
     static void paintPilotLamp (juce::Graphics& g, Point<float> centre)
     {
-        const auto ring = juce::Rectangle<float> (40.0f, 40.0f).withCentre (centre);
+        const auto ring = juce::Rectangle<float> (48.0f, 48.0f).withCentre (centre);
+        g.setColour (juce::Colours::black.withAlpha (0.45f));
+        g.fillEllipse (ring.translated (2.0f, 3.0f));
         g.setGradientFill (juce::ColourGradient (Colour (0xffe0e0d8), ring.getTopLeft(), Colour (0xff4a4a44), ring.getBottomRight(), false));
         g.fillEllipse (ring);
 
-        const auto jewel = ring.reduced (7.0f);
-        g.setGradientFill (juce::ColourGradient (Colour (0xffffd27a), jewel.getCentre() - Point<float> (3.0f, 4.0f),
-                                                 Colour (0xff9a3a0c), jewel.getBottomRight(), true));
+        const auto jewel = ring.reduced (8.0f);
+        g.setGradientFill (juce::ColourGradient (Colour (0xff6e4424), jewel.getCentre() - Point<float> (4.0f, 5.0f),
+                                                 Colour (0xff1e0d06), jewel.getBottomRight(), true));
         g.fillEllipse (jewel);
-        g.setColour (juce::Colours::white.withAlpha (0.7f));
-        g.fillEllipse (juce::Rectangle<float> (6.0f, 4.0f).withCentre (jewel.getCentre() - Point<float> (5.0f, 6.0f)));
     }
 
     void paintMeterWindow (juce::Graphics& g) const
@@ -285,7 +286,7 @@ private:
         g.fillRect (window.expanded (3.0f));
 
         Artwork::paintMeterFace (g, window, lettering);
-        lettering.engrave (g, "OUTPUT LEVEL", { window.getCentreX(), bezel.getBottom() + 26.0f }, 14.0f, engraving, 0.3f);
+        lettering.engrave (g, "OUTPUT LEVEL", { window.getCentreX(), bezel.getBottom() + 28.0f }, 14.0f, engraving, 0.22f);
     }
 
     // The nameplate under the about hot spot.
@@ -305,8 +306,8 @@ private:
         g.drawRoundedRectangle (plate.reduced (10.0f), 6.0f, 1.5f);
 
         const auto etch = Colour (0xff2c2112);
-        lettering.draw (g, "QUORVEL", plate.getCentre() - Point<float> (0.0f, 9.0f), 30.0f, etch, 0.3f, 1.2f);
-        lettering.draw (g, "VALVE AUDIO", plate.getCentre() + Point<float> (0.0f, 27.0f), 11.0f, etch, 0.5f);
+        lettering.draw (g, "QUORVEL", plate.getCentre() - Point<float> (0.0f, 12.0f), 20.0f, etch, 0.3f, 1.2f);
+        lettering.draw (g, "VALVE AUDIO", plate.getCentre() + Point<float> (0.0f, 22.0f), 14.0f, etch, 0.4f, 0.4f);
 
         Artwork::paintScrew (g, { plate.getX() + 26.0f, plate.getCentreY() }, 8.0f, juce::degreesToRadians (40.0f));
         Artwork::paintScrew (g, { plate.getRight() - 26.0f, plate.getCentreY() }, 8.0f, juce::degreesToRadians (-20.0f));
@@ -326,14 +327,14 @@ private:
         paintValve (g, { 300.0f, 90.0f, 300.0f, 540.0f });
 
         const auto centreX = 1480.0f;
-        lettering.draw (g, "Veldt-3K", { centreX, 250.0f }, 120.0f, engraving, 0.02f, 4.0f);
-        lettering.draw (g, "Valve program equaliser", { centreX, 360.0f }, 30.0f, engraving.withAlpha (0.85f), 0.04f);
+        lettering.draw (g, "Veldt-3K", { centreX, 250.0f }, 70.0f, engraving, 0.02f, 3.0f);
+        lettering.draw (g, "Valve program equaliser", { centreX, 360.0f }, 22.0f, engraving.withAlpha (0.85f), 0.04f);
 
         g.setColour (brass);
         g.fillRect (juce::Rectangle<float> (520.0f, 2.0f).withCentre ({ centreX, 430.0f }));
 
-        lettering.draw (g, "QUORVEL", { centreX, 500.0f }, 40.0f, brass, 0.35f, 1.5f);
-        lettering.draw (g, "Click anywhere to return", { centreX, 640.0f }, 15.0f, engraving.withAlpha (0.45f), 0.06f);
+        lettering.draw (g, "QUORVEL", { centreX, 500.0f }, 24.0f, brass, 0.35f, 1.5f);
+        lettering.draw (g, "Click anywhere to return", { centreX, 630.0f }, 21.0f, engraving.withAlpha (0.8f), 0.04f);
         return image;
     }
 
@@ -422,7 +423,7 @@ private:
                               const auto ink = pressed ? brass : engraving;
                               const Point<float> centre (171.0f, pressed ? 28.0f : 27.0f);
                               g.fillAll (juce::Colours::black);
-                              lettering.draw (g, "QUORVEL", centre, 18.0f, ink, 0.42f, 0.6f);
+                              lettering.draw (g, "QUORVEL", centre, 14.0f, ink, 0.42f, 0.6f);
                               g.setColour (ink.withAlpha (0.6f));
                               g.fillRect (juce::Rectangle<float> (40.0f, 1.5f).withCentre (centre - Point<float> (118.0f, 0.0f)));
                               g.fillRect (juce::Rectangle<float> (40.0f, 1.5f).withCentre (centre + Point<float> (118.0f, 0.0f))); });

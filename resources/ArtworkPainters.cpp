@@ -83,10 +83,14 @@ juce::Path Lettering::outline (const juce::String& text, juce::Point<float> cent
 {
     // The font's cap height sets the size, so a label is as tall as asked
     // whatever the typeface's ascent.
+    // Measured on the outline: a glyph's bounding box is its whole line's
+    // height, which would make every label about half as tall as asked.
     const juce::Font unit (typeface);
     juce::GlyphArrangement capital;
     capital.addLineOfText (unit.withHeight (100.0f), "H", 0.0f, 0.0f);
-    const auto capRatio = capital.getBoundingBox (0, -1, true).getHeight() / 100.0f;
+    juce::Path capitalOutline;
+    capital.createPath (capitalOutline);
+    const auto capRatio = capitalOutline.getBounds().getHeight() / 100.0f;
 
     const auto font = unit.withHeight (capHeight / capRatio).withExtraKerningFactor (tracking);
     juce::GlyphArrangement glyphs;
@@ -289,7 +293,7 @@ void paintMeterFace (juce::Graphics& g, juce::Rectangle<float> area, const Lette
         float dB;
         const char* label;
     };
-    const Mark marks[] = { { -20.0f, "20" }, { -10.0f, "10" }, { -7.0f, "7" }, { -5.0f, "5" }, { -3.0f, "3" }, { -2.0f, "2" }, { -1.0f, "1" }, { 0.0f, "0" }, { 1.0f, "1" }, { 2.0f, "2" }, { 3.0f, "3" } };
+    const Mark marks[] = { { -20.0f, "20" }, { -10.0f, "10" }, { -7.0f, "7" }, { -5.0f, "5" }, { -3.0f, "3" }, { -2.0f, "" }, { -1.0f, "1" }, { 0.0f, "0" }, { 1.0f, "1" }, { 2.0f, "2" }, { 3.0f, "3" } };
     const auto readingOf = [] (float dB)
     { return std::pow (10.0f, (dB - 3.0f) / 20.0f); };
     const auto scaleRadius = 164.0f;
@@ -310,7 +314,9 @@ void paintMeterFace (juce::Graphics& g, juce::Rectangle<float> area, const Lette
         const auto ink = mark.dB > 0.0f ? Palette::meterRed : Palette::meterInk;
         g.setColour (ink);
         g.strokePath (lineAt (pivot, angle, scaleRadius, scaleRadius + 12.0f), juce::PathStrokeType (2.0f));
-        lettering.draw (g, mark.label, pivot.getPointOnCircumference (scaleRadius + 23.0f, angle), 11.0f, ink);
+        // Labels large enough to read leave no room for one at -2: its tick stands alone.
+        if (*mark.label != 0)
+            lettering.draw (g, mark.label, pivot.getPointOnCircumference (scaleRadius + 22.0f, angle), 14.0f, ink, 0.0f, 0.3f);
     }
 
     // Fine marks every half decibel from -3 to +3, where the needle mostly rests.
@@ -320,9 +326,9 @@ void paintMeterFace (juce::Graphics& g, juce::Rectangle<float> area, const Lette
         g.strokePath (lineAt (pivot, Needle::angle (readingOf (dB)), scaleRadius, scaleRadius + 6.0f), juce::PathStrokeType (1.2f));
     }
 
-    lettering.draw (g, "-", pivot.getPointOnCircumference (scaleRadius - 18.0f, Needle::angle (0.05f)), 12.0f, Palette::meterInk, 0.0f, 2.0f);
-    lettering.draw (g, "+", pivot.getPointOnCircumference (scaleRadius - 18.0f, Needle::angle (0.95f)), 12.0f, Palette::meterRed, 0.0f, 1.5f);
-    lettering.draw (g, "VU", { pivot.x, area.getY() + 108.0f }, 20.0f, Palette::meterInk, 0.12f, 1.0f);
+    lettering.draw (g, "-", pivot.getPointOnCircumference (scaleRadius - 20.0f, Needle::angle (0.05f)), 12.0f, Palette::meterInk, 0.0f, 2.0f);
+    lettering.draw (g, "+", pivot.getPointOnCircumference (scaleRadius - 20.0f, Needle::angle (0.95f)), 12.0f, Palette::meterRed, 0.0f, 1.5f);
+    lettering.draw (g, "VU", { pivot.x, area.getY() + 108.0f }, 16.0f, Palette::meterInk, 0.12f, 1.0f);
 
     // The lower edge hides the needle's pivot; the glass's rim shades the top.
     g.setGradientFill (ColourGradient (Colour (0xff2a2622), 0.0f, area.getBottom() - 18.0f,
@@ -394,6 +400,7 @@ void engraveKnobScale (juce::Graphics& g, juce::Point<float> centre, float inner
     if (scale.labelAngles.isEmpty())
         return;
 
+    constexpr float majorTickLength = 11.0f;
     const auto first = scale.labelAngles.getFirst();
     const auto last = scale.labelAngles.getLast();
 
@@ -405,7 +412,7 @@ void engraveKnobScale (juce::Graphics& g, juce::Point<float> centre, float inner
     }
 
     const auto tick = [&] (float angle, bool major)
-    { engraveStroke (g, lineAt (centre, angle, innerRadius, innerRadius + (major ? 13.0f : 7.0f)), major ? 2.6f : 1.8f); };
+    { engraveStroke (g, lineAt (centre, angle, innerRadius, innerRadius + (major ? majorTickLength : 6.0f)), major ? 2.6f : 1.8f); };
 
     if (scale.numTicks >= 2)
         for (int i = 0; i < scale.numTicks; ++i)
@@ -414,9 +421,19 @@ void engraveKnobScale (juce::Graphics& g, juce::Point<float> centre, float inner
         for (const auto angle : scale.labelAngles)
             tick (angle, true);
 
+    // Each label as close to the ticks as its own size allows, so that labels
+    // of neighbouring knobs keep clear of each other.
+    constexpr float capHeight = 14.0f, tracking = 0.02f, clearance = 6.0f;
+    const auto outside = innerRadius + majorTickLength + clearance;
+
     for (int i = 0; i < scale.labels.size(); ++i)
-        lettering.engrave (g, scale.labels[i], centre.getPointOnCircumference (innerRadius + 31.0f, scale.labelAngles[i]), 16.0f,
-                           Palette::engraving, 0.02f);
+    {
+        const auto angle = scale.labelAngles[i];
+        const auto size = lettering.outline (scale.labels[i], {}, capHeight, tracking).getBounds();
+        const auto extent = std::abs (size.getWidth() * 0.5f * std::sin (angle)) + std::abs (size.getHeight() * 0.5f * std::cos (angle));
+        lettering.engrave (g, scale.labels[i], centre.getPointOnCircumference (outside + extent, angle), capHeight,
+                           Palette::engraving, tracking);
+    }
 }
 
 void paintBrushedPanel (juce::Image& image, juce::Colour top, juce::Colour bottom, int seed)

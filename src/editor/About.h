@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/ArtworkImage.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace QVL
@@ -18,7 +20,7 @@ public:
     void resized() override;
 
     juce::Label versionLabel;
-    juce::ImageComponent image { "AboutBackground" };
+    ArtworkImage image { "AboutBackground" };
     juce::String versionText;
 
 private:

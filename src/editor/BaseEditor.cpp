@@ -144,9 +144,21 @@ int BaseEditor::getControlParameterIndex (juce::Component& component)
     return -1;
 }
 
+namespace
+{
+bool isOn (const juce::RangedAudioParameter* parameter)
+{
+    return parameter != nullptr && parameter->getValue() >= 0.5f;
+}
+} // namespace
+
 void BaseEditor::timerCallback()
 {
     WindowSystem::flushDrawing();
+    // Polled rather than listened to: a change that arrives on the audio
+    // thread then costs that thread nothing, and the lamp follows within a tick.
+    for (int i = 0; i < parameterLamps.size(); ++i)
+        parameterLamps.getUnchecked (i)->setLit (isOn (lampParameters.getUnchecked (i)));
 
     if (baseProcessor.dsp == nullptr)
         return;
@@ -154,18 +166,9 @@ void BaseEditor::timerCallback()
     for (juce::HashMap<int, Meter*>::Iterator entry (meters); entry.next();)
         entry.getValue()->setValue (baseProcessor.dsp->getMeterValue (entry.getKey()));
 
+    // Written so that a NaN meter value leaves the lamp dark.
     for (juce::HashMap<int, Lamp*>::Iterator entry (lamps); entry.next();)
-    {
-        // Written so that a NaN meter value leaves the lamp dark.
-        const bool lit = baseProcessor.dsp->getMeterValue (entry.getKey()) >= 1.0;
-        auto* lamp = entry.getValue();
-
-        if (lit != lamp->lit)
-        {
-            lamp->lit = lit;
-            lamp->repaint();
-        }
-    }
+        entry.getValue()->setLit (baseProcessor.dsp->getMeterValue (entry.getKey()) >= 1.0);
 }
 
 void BaseEditor::attachSlider (juce::Slider* slider, int index)
@@ -184,6 +187,18 @@ void BaseEditor::attachButton (juce::Button* button, int index)
     button->setComponentID (baseProcessor.parameterIds[index]);
     buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (
         baseProcessor.parameters, button->getComponentID(), *button));
+}
+
+void BaseEditor::attachLamp (Lamp* lamp, int index)
+{
+    // On the artwork rather than among the controls: it is part of the
+    // panel's picture, and the About panel covers it with the artwork.
+    background.addAndMakeVisible (lamp);
+    parameterLamps.add (lamp);
+    lampParameters.add (baseProcessor.parameters.getParameter (baseProcessor.parameterIds[index]));
+
+    // Right from the start, not one tick later.
+    lamp->setLit (isOn (lampParameters.getLast()));
 }
 
 } // namespace QVL

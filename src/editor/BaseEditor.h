@@ -4,6 +4,7 @@
 #include "BaseProcessor.h"
 #include "Menu.h"
 #include "PresetManager.h"
+#include "controls/ArtworkImage.h"
 #include "controls/ImageButton.h"
 #include "controls/Lamp.h"
 #include "controls/Meter.h"
@@ -37,13 +38,15 @@ public:
     void attachSlider (juce::Slider* slider, int index);
     /** Shows the button, takes ownership and couples it to parameter index. */
     void attachButton (juce::Button* button, int index);
+    /** Shows the lamp on the artwork, takes ownership and lights it while parameter index is on. */
+    void attachLamp (Lamp* lamp, int index);
 
     BaseProcessor& baseProcessor;
     int footerHeight = 29;
     Menu menu;
     int baseWidth = 0;
     int baseHeight = 0;
-    juce::ImageComponent background;
+    ArtworkImage background;
     ImageButton settingsButton;
     TransparentButton aboutHotSpot;
     ImageButton bannerButton;
@@ -53,6 +56,8 @@ public:
     juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
     juce::OwnedArray<juce::Button> buttons;
     juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
+    juce::OwnedArray<Lamp> parameterLamps; // lit by the parameter of the same entry of lampParameters
+    juce::Array<juce::RangedAudioParameter*> lampParameters; // null for an index without a parameter
     juce::HashMap<int, Meter*> meters { 101 }; // owned; by meter key
     juce::HashMap<int, Lamp*> lamps { 101 }; // owned; by meter key
 

@@ -54,6 +54,10 @@ juce::Slider::RotaryParameters arcOf (float sweepDegrees)
     return { juce::MathConstants<float>::twoPi - half, juce::MathConstants<float>::twoPi + half, true };
 }
 
+// The pilot lamp beside the power switch, over the dark lamp in the artwork.
+constexpr int pilotLampX = 227, pilotLampY = 87, pilotLampSize = 16;
+constexpr int powerParameterIndex = 0;
+
 constexpr int vuMeterKey = 0;
 constexpr int meterPeriodMs = 41; // about 24 updates a second
 } // namespace
@@ -66,6 +70,10 @@ Veldt3KEditor::Veldt3KEditor (Veldt3KProcessor& processorToUse) : BaseEditor (pr
         toggle->secondFrameIsOn = true;
         attachButton (toggle, row.parameterIndex);
     }
+
+    auto* pilotLamp = new Lamp();
+    pilotLamp->setBounds (pilotLampX, pilotLampY, pilotLampSize, pilotLampSize);
+    attachLamp (pilotLamp, powerParameterIndex);
 
     for (const auto& row : knobRows)
     {

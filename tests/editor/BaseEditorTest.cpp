@@ -150,6 +150,7 @@ TEST_F (BaseEditorTest, RightButtonReleaseOnArtworkOrFooterOpensTheMenu)
         { "bare footer, left", { 400, 365 }, left, false },
         { "Bass knob, right", { 490, 93 }, right, false },
         { "Power switch, right", { 187, 95 }, right, false },
+        { "pilot lamp, right", { 235, 95 }, right, true }, // on the artwork, not a control
         { "VU meter, right", { 1050, 140 }, right, false },
         { "gear, left", { 1245, 365 }, left, true },
     };

@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 
+#include "controls/FrameDrawing.h"
 #include "controls/ResourceImages.h"
 
 #include <dlfcn.h>
@@ -100,7 +101,7 @@ juce::Image frameOf (const juce::Image& strip, int numFrames, int frame, int wid
     juce::Image expected (juce::Image::ARGB, width, height, true);
     juce::Graphics g (expected);
     const auto frameHeight = strip.getHeight() / numFrames;
-    g.drawImage (strip, 0, 0, width, height, 0, frame * frameHeight, strip.getWidth(), frameHeight);
+    QVL::drawFrame (g, strip, { 0, frame * frameHeight, strip.getWidth(), frameHeight }, expected.getBounds().toFloat());
     return expected;
 }
 
@@ -115,6 +116,27 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
                 return false;
 
     return true;
+}
+
+int largestDifference (const juce::Image& a, const juce::Image& b, const juce::RectangleList<int>& masked)
+{
+    if (a.getBounds() != b.getBounds())
+        return 256;
+
+    // Premultiplied, as drawn: a nearly transparent pixel must not count its
+    // colour at full strength.
+    const auto argbA = a.convertedToFormat (juce::Image::ARGB), argbB = b.convertedToFormat (juce::Image::ARGB);
+    const juce::Image::BitmapData first (argbA, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData second (argbB, juce::Image::BitmapData::readOnly);
+    int largest = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (! masked.containsPoint (juce::Point<int> (x, y)))
+                for (int c = 0; c < 4; ++c)
+                    largest = juce::jmax (largest, std::abs ((int) first.getPixelPointer (x, y)[c] - (int) second.getPixelPointer (x, y)[c]));
+
+    return largest;
 }
 
 void mouseMove (juce::Component& topLevel, juce::Point<int> position)

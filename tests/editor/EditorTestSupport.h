@@ -43,6 +43,15 @@ juce::Image frameOf (const juce::Image& strip, int numFrames, int frame, int wid
 
 bool samePixels (const juce::Image& a, const juce::Image& b);
 
+/** The largest difference of any colour channel between two images of one
+    size, or 256 when their sizes differ. Only the pixels outside `masked`
+    count. */
+int largestDifference (const juce::Image& a, const juce::Image& b, const juce::RectangleList<int>& masked = {});
+
+/** What the X server shows of a top-level window: its pixels as they are on
+    the screen, at the window's own (scaled) size. */
+juce::Image grabWindow (juce::Component& topLevel);
+
 /** Real mouse input through the top-level window of component: its peer
     routes the event to whatever lies under the position (editor coordinates),
     as the operating system's events would. */

@@ -1,11 +1,13 @@
 #include "EditorTestSupport.h"
 
 #include "ArtworkPainters.h"
+#include "controls/FrameDrawing.h"
 #include "controls/ImageMeter.h"
 #include "controls/Knob.h"
 #include "controls/Toggle.h"
 
 #include <cmath>
+#include <thread>
 
 using EditorTest::frameOf;
 using EditorTest::productStrip;
@@ -188,6 +190,56 @@ TEST_F (ProductEditorTest, ControlsShowTheFramesOfTheirParameters)
         EXPECT_TRUE (samePixels (shown, frameOf (strip, c.numFrames, c.expectedFrame, control->getWidth(), control->getHeight())));
         EXPECT_FALSE (samePixels (shown, frameOf (strip, c.numFrames, other, control->getWidth(), control->getHeight())));
     }
+}
+
+// The lamp beside the switch is not a control: nothing the host or the state
+// sees changes, it only shows Power, on the screen, whichever thread set it.
+TEST_F (ProductEditorTest, PilotLampOnTheScreenFollowsPowerFromAnyThread)
+{
+    setNormalised (processor, "Power", 0.0f);
+    auto& ed = openEditor (true);
+    const juce::Rectangle<int> lampArea { 227, 87, 16, 16 };
+
+    // The artwork under the lamp, with a lamp of that state painted over it.
+    const auto lampOver = [&] (bool lit)
+    {
+        juce::Image expected (juce::Image::RGB, lampArea.getWidth(), lampArea.getHeight(), true);
+        juce::Graphics g (expected);
+        QVL::drawFrame (g, ed.background.getImage(), lampArea * 2, expected.getBounds().toFloat());
+        QVL::Lamp lamp;
+        lamp.setSize (lampArea.getWidth(), lampArea.getHeight());
+        lamp.lit = lit;
+        lamp.paintEntireComponent (g, false);
+        return expected;
+    };
+    const auto dark = lampOver (false), lit = lampOver (true);
+    ASSERT_GT (EditorTest::largestDifference (dark, lit), 60) << "a lit lamp looks like a dark one";
+
+    const auto shownLamp = [&]
+    { return EditorTest::grabWindow (ed).getClippedImage (lampArea); };
+
+    EXPECT_LE (EditorTest::largestDifference (shownLamp(), dark), 2) << "Power off at opening";
+
+    // A host automating Power from its audio thread.
+    std::thread ([this]
+                 { setNormalised (processor, "Power", 1.0f); })
+        .join();
+    EditorTest::pumpMessages (100);
+    EXPECT_LE (EditorTest::largestDifference (shownLamp(), lit), 2) << "Power on";
+
+    setNormalised (processor, "Power", 0.0f);
+    EditorTest::pumpMessages (100);
+    EXPECT_LE (EditorTest::largestDifference (shownLamp(), dark), 2) << "Power off again";
+
+    // A new window shows the state it finds, before its timer has run.
+    closeEditor();
+    setNormalised (processor, "Power", 1.0f);
+    auto& reopened = openEditor();
+    reopened.stopTimer();
+    EXPECT_LE (EditorTest::largestDifference (EditorTest::render (reopened).getClippedImage (lampArea), lit), 2) << "opened with Power on";
+
+    // Nothing was added to what the host sees.
+    EXPECT_EQ (processor.getParameters().size(), 11);
 }
 
 //==============================================================================

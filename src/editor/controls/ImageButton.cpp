@@ -1,5 +1,7 @@
 #include "ImageButton.h"
 
+#include "FrameDrawing.h"
+
 namespace QVL
 {
 
@@ -26,7 +28,7 @@ void ImageButton::setImage (juce::Image newImage, int newNumFrames)
 void ImageButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsDown)
 {
     const auto frame = stateFrames[shouldDrawButtonAsDown ? 1 : 0];
-    g.drawImage (image, 0, 0, getWidth(), getHeight(), 0, frame * frameHeight, frameWidth, frameHeight);
+    drawFrame (g, image, { 0, frame * frameHeight, frameWidth, frameHeight }, getLocalBounds().toFloat());
 }
 
 } // namespace QVL

@@ -1,5 +1,6 @@
 #include "ImageMeter.h"
 
+#include "FrameDrawing.h"
 #include "ResourceImages.h"
 
 namespace QVL
@@ -24,7 +25,7 @@ void ImageMeter::paint (juce::Graphics& g)
 {
     const auto k = (int) ((numFrames - 1) * value);
     const auto frame = reversed ? numFrames - 1 - k : k;
-    g.drawImage (image, 0, 0, getWidth(), getHeight(), 0, frame * frameHeight, frameWidth, frameHeight);
+    drawFrame (g, image, { 0, frame * frameHeight, frameWidth, frameHeight }, getLocalBounds().toFloat());
 }
 
 } // namespace QVL

@@ -1,5 +1,6 @@
 #include "Knob.h"
 
+#include "FrameDrawing.h"
 #include "ResourceImages.h"
 
 namespace QVL
@@ -44,7 +45,7 @@ void Knob::paint (juce::Graphics& g)
     const auto minimum = getMinimum();
     const auto frame = (int) ((double) (numFrames - 1) / (getMaximum() - minimum) * (getValue() - minimum));
 
-    g.drawImage (image, 0, 0, area.getWidth(), area.getHeight(), 0, frame * frameHeight, frameWidth, frameHeight);
+    drawFrame (g, image, { 0, frame * frameHeight, frameWidth, frameHeight }, area.withZeroOrigin().toFloat());
 
     if (caption.isNotEmpty())
     {

@@ -1,5 +1,6 @@
 #include "Toggle.h"
 
+#include "FrameDrawing.h"
 #include "ResourceImages.h"
 
 namespace QVL
@@ -27,7 +28,7 @@ void Toggle::mouseDoubleClick (const juce::MouseEvent& event)
 void Toggle::paintButton (juce::Graphics& g, bool, bool)
 {
     const auto frame = getToggleState() == secondFrameIsOn ? 1 : 0;
-    g.drawImage (image, 0, 0, getWidth(), getHeight(), 0, frame * frameHeight, frameWidth, frameHeight);
+    drawFrame (g, image, { 0, frame * frameHeight, frameWidth, frameHeight }, getLocalBounds().toFloat());
 }
 
 } // namespace QVL
