@@ -296,7 +296,7 @@ VELDT_INLINE V runInputStage (const ChainConstants& k, const SampleControls& c, 
     return ((polarised - transformed) * c.line + transformed) * V (inputGain);
 }
 
-// The oversampled stages, in five groups; each keeps its own feedback paths.
+// The oversampled stages, in six groups; each keeps its own feedback paths.
 
 /** Valve stage 1 with its slow resting shift. */
 VELDT_INLINE V runStage1 (const Selection& v, PairState& s, V u) noexcept
@@ -306,13 +306,17 @@ VELDT_INLINE V runStage1 (const Selection& v, PairState& s, V u) noexcept
     return v.trim * curve;
 }
 
-/** The input network fed by the line source (u) or by stage 1 (k1), then valve
-    stage 2 and its high-pass. */
-VELDT_INLINE V runNetworkAndStage2 (const ChainConstants& k, const Selection& v, const SampleControls& c, PairState& s, V u, V k1) noexcept
+/** The input network fed by the line source (u) or by stage 1 (k1). */
+VELDT_INLINE V runNetwork (const ChainConstants& k, const SampleControls& c, PairState& s, V u, V k1) noexcept
 {
     const auto lineOut = runStateVariableFilter (c.network, s.lineNetwork, k.lineSource * u);
     const auto micOut = runStateVariableFilter (c.network, s.micNetwork, k1 * k.micSource);
-    const auto network = mulAdd (lineOut - micOut, c.line, micOut);
+    return mulAdd (lineOut - micOut, c.line, micOut);
+}
+
+/** Valve stage 2 and its high-pass. */
+VELDT_INLINE V runStage2 (const ChainConstants& k, const Selection& v, PairState& s, V network) noexcept
+{
     const auto k2 = mulAdd (lookupCurveAtPosition (v.stage2Curve, mulAdd (network, v.stage2Points, V (1023.5))), v.stage2Gain, v.stage2Offset);
     return runFirstOrder (k.postStage2HighPass, s.postStage2HighPass, k2);
 }
@@ -360,24 +364,26 @@ VELDT_INLINE void runPipelineStep (const ChainConstants& k, const Selection& v, 
     if (inPipe (n))
         k1[n] = runStage1 (v, s, x[n]);
     if (inPipe (n - 1))
-        x[n - 1] = runNetworkAndStage2 (k, v, controls (n - 1), s, x[n - 1], k1[n - 1]);
+        k1[n - 1] = runNetwork (k, controls (n - 1), s, x[n - 1], k1[n - 1]); // stage 1's output is used up here
     if (inPipe (n - 2))
-        x[n - 2] = runEqualiser (k, controls (n - 2), s, x[n - 2]);
+        x[n - 2] = runStage2 (k, v, s, k1[n - 2]);
     if (inPipe (n - 3))
-        x[n - 3] = runStage3 (k, v, s, x[n - 3]);
+        x[n - 3] = runEqualiser (k, controls (n - 3), s, x[n - 3]);
     if (inPipe (n - 4))
-        x[n - 4] = runOutputValve (k, v, controls (n - 4), s, x[n - 4]);
+        x[n - 4] = runStage3 (k, v, s, x[n - 4]);
+    if (inPipe (n - 5))
+        x[n - 5] = runOutputValve (k, v, controls (n - 5), s, x[n - 5]);
 }
 
 /** The chunk's sub-samples through the oversampled stages, in place, as a
-    software pipeline of the five groups above. Every group still sees its
+    software pipeline of the six groups above. Every group still sees its
     input in order, so the result is that of going sub-sample by sub-sample,
-    but the five feedback loops (three of them around a curve lookup) run side
+    but the feedback loops (three of them around a curve lookup) run side
     by side instead of waiting for each other. */
 template <int32_t os>
 VELDT_INLINE void runValveStages (const ChainConstants& k, const Selection& v, Chunk& chunk, PairState& s) noexcept
 {
-    constexpr int32_t depth = 5;
+    constexpr int32_t depth = 6;
     const auto count = chunk.length * os;
     int32_t n = 0;
 
