@@ -82,7 +82,7 @@ public:
     void advanceSwitchWindow (int32_t channel);
 
     /** Whether the channel's next advanceSwitchWindow does more than count
-        down: it reaches the switch point or the end of the window. */
+        down: it reaches the switch point or ends the window. */
     bool switchEventDue (int32_t channel) const noexcept;
 
     /** The smoothed window value below which a channel's window is idle:

@@ -60,32 +60,51 @@ VELDT_INLINE double finiteOrZero (double x) noexcept
     return std::isfinite (x) ? x : 0.0;
 }
 
-/** One base-rate step of every smoothed control toward its target. */
-VELDT_INLINE void smoothStep (Veldt3KDsp& dsp) noexcept
+/** The smoothed values in groups of four (bit g of a group set: values 4g to
+    4g + 3). A group that a step leaves exactly as it was is settled: while its
+    targets stay, every later step leaves it so too, and the step can be
+    skipped without changing anything. */
+constexpr int32_t smoothingGroupSize = 4;
+constexpr uint32_t allSmoothingGroups = (1u << ((Veldt3KDsp::numTargets + smoothingGroupSize - 1) / smoothingGroupSize)) - 1u;
+static_assert (Veldt3KDsp::numTargets <= 32 * smoothingGroupSize);
+
+/** A value this close to a target of 0 takes it. Toward any other target the
+    decay stops by itself, some hundred rounding steps short, within two
+    seconds; toward 0 it would go on shrinking for tens of seconds. */
+constexpr double smoothingSnapDistance = 1.0e-15;
+
+/** One base-rate step toward their targets of the smoothed values in the
+    given groups; returns the groups that it changed. */
+VELDT_INLINE uint32_t smoothStep (Veldt3KDsp& dsp, uint32_t groups) noexcept
 {
     const auto count = (int32_t) std::clamp<int64_t> (dsp.numSmoothed, 0, Veldt3KDsp::numTargets);
+    const auto coefficient = dsp.smoothingCoefficient;
     auto* smoothed = dsp.smoothed;
     const auto* targets = dsp.targets;
-    int32_t k = 0;
-#if defined(__AVX__)
-    const auto coefficient4 = _mm256_set1_pd (dsp.smoothingCoefficient);
+    uint32_t changed = 0;
 
-    for (; k + 4 <= count; k += 4)
+    for (int32_t g = 0; (groups >> g) != 0; ++g)
     {
-        const auto s = _mm256_loadu_pd (smoothed + k);
-        _mm256_storeu_pd (smoothed + k, _mm256_add_pd (s, _mm256_mul_pd (_mm256_sub_pd (_mm256_loadu_pd (targets + k), s), coefficient4)));
-    }
-#endif
-    const V coefficient (dsp.smoothingCoefficient);
+        if (((groups >> g) & 1u) == 0)
+            continue;
 
-    for (; k + 2 <= count; k += 2)
-    {
-        const auto s = V::load (smoothed + k);
-        (s + (V::load (targets + k) - s) * coefficient).store (smoothed + k);
+        const auto end = std::min (count, (g + 1) * smoothingGroupSize);
+        bool moved = false;
+
+        for (int32_t k = g * smoothingGroupSize; k < end; ++k)
+        {
+            const auto s = smoothed[k];
+            const auto t = targets[k];
+            auto next = s + (t - s) * coefficient;
+            next = t == 0.0 && std::abs (next) <= smoothingSnapDistance ? t : next;
+            moved = moved || next != s;
+            smoothed[k] = next;
+        }
+
+        changed |= moved ? 1u << g : 0u;
     }
 
-    for (; k < count; ++k)
-        smoothed[k] += (targets[k] - smoothed[k]) * dsp.smoothingCoefficient;
+    return changed;
 }
 
 /** The smoothed controls of one base-rate sample, read once and shared by
@@ -281,6 +300,10 @@ struct Chunk
     int32_t length = 0;
     double input[chunkLength][maxChannels] {}; // finite host samples
     SampleControls controls[chunkLength];
+    int32_t lastControls = 0; // the controls of later samples are the same as this one's
+
+    /** The controls of sample i. */
+    const SampleControls& controlsAt (int32_t i) const noexcept { return controls[std::min (i, lastControls)]; }
     V subSamples[chunkLength * maxOversampling]; // of the pair being run
     V stage1Out[chunkLength * maxOversampling];
     double wet[chunkLength][maxChannels] {};
@@ -357,7 +380,7 @@ VELDT_INLINE void runPipelineStep (const ChainConstants& k, const Selection& v, 
     const auto inPipe = [count] (int32_t m)
     { return full || (m >= 0 && m < count); };
     const auto controls = [&chunk] (int32_t m) -> const SampleControls&
-    { return chunk.controls[(uint32_t) m / (uint32_t) os]; };
+    { return chunk.controlsAt ((int32_t) ((uint32_t) m / (uint32_t) os)); };
     auto* x = chunk.subSamples;
     auto* k1 = chunk.stage1Out;
 
@@ -450,7 +473,7 @@ VELDT_INLINE void runPair (Veldt3KDsp& dsp, const ChainConstants& k, const Selec
 {
     for (int32_t i = 0; i < chunk.length; ++i)
     {
-        const auto in = runInputStage (k, chunk.controls[i], s, V (chunk.input[i][a], chunk.input[i][b]));
+        const auto in = runInputStage (k, chunk.controlsAt (i), s, V (chunk.input[i][a], chunk.input[i][b]));
         upsamplePair<os> (dsp, a, b, in, chunk.subSamples + i * os);
     }
 
@@ -459,7 +482,7 @@ VELDT_INLINE void runPair (Veldt3KDsp& dsp, const ChainConstants& k, const Selec
     for (int32_t i = 0; i < chunk.length; ++i)
     {
         const auto d = downsamplePair<os> (dsp, a, b, chunk.subSamples + i * os);
-        const auto o = runOutputStage (k, chunk.controls[i], s, d);
+        const auto o = runOutputStage (k, chunk.controlsAt (i), s, d);
         chunk.wet[i][a] = o.lane0();
 
         if (b != a)
@@ -479,14 +502,25 @@ VELDT_INLINE void readInputs (Chunk& chunk, const Sample* const* inputs, int32_t
 
 /** Smoothing and switch-window steps for up to maxLength samples; returns the
     chunk's length. The chunk ends at the first sample whose switch-window step
-    does more than count down: that step is left to the output pass, which
-    takes it channel by channel in the place the chain order gives it. */
+    changes more than its counter: that step is left to the output pass, which
+    takes it channel by channel in the place the chain order gives it. Targets
+    thus change only between chunks, so a group of smoothed values that one
+    step leaves alone stays settled for the rest of the chunk, and every chunk
+    starts with all groups awake. */
 VELDT_INLINE int32_t runControlTimeline (Veldt3KDsp& dsp, Chunk& chunk, int32_t maxLength, int32_t numChannels) noexcept
 {
+    auto moving = allSmoothingGroups;
+
     for (int32_t i = 0; i < maxLength; ++i)
     {
-        smoothStep (dsp);
-        readControls (dsp, chunk.controls[i]);
+        moving = smoothStep (dsp, moving);
+
+        // Controls that did not move are those of the sample before.
+        if (moving != 0 || i == 0)
+        {
+            readControls (dsp, chunk.controls[i]);
+            chunk.lastControls = i;
+        }
 
         bool last = i + 1 == maxLength;
         bool anyActive = false; // an idle channel's step does nothing
@@ -506,6 +540,8 @@ VELDT_INLINE int32_t runControlTimeline (Veldt3KDsp& dsp, Chunk& chunk, int32_t 
         if (anyActive)
             for (int32_t c = 0; c < numChannels; ++c)
                 dsp.advanceSwitchWindow (c);
+        else if (moving == 0)
+            return maxLength; // nothing moves and every window stays idle for the rest of the chunk
     }
 
     return maxLength;
@@ -537,7 +573,7 @@ VELDT_INLINE void runOutputPass (Veldt3KDsp& dsp, const Chunk& chunk, Sample* co
 
     for (int32_t i = 0; i < chunk.length; ++i)
     {
-        const auto& c = chunk.controls[i];
+        const auto& c = chunk.controlsAt (i);
         const bool last = i + 1 == chunk.length;
         auto peak = 0.0;
 

@@ -32,7 +32,7 @@ double Veldt3KDsp::downsample (int32_t channel, const double* subSamples) noexce
 
 void Veldt3KDsp::smoothControls() noexcept
 {
-    Chain::smoothStep (*this);
+    Chain::smoothStep (*this, Chain::allSmoothingGroups);
 }
 
 template <typename Sample>
