@@ -53,6 +53,12 @@ constexpr double lineVoicingGain = 1.5848931924611136; // +4 dB
 constexpr double micVoicingGain = 0.3981071705534972; // -8 dB
 constexpr double meterGain = 5.3088444423098835; // +14.5 dB
 
+/** The largest host sample magnitude the wet path takes (+60 dBFS): far beyond
+    any real signal, but one absurd sample can no longer push the transformer
+    and network states so far that the circuit needs seconds to come back (or
+    overflow them). The dry path keeps the sample as it is. */
+constexpr double wetInputLimit = 1000.0;
+
 /** Non-finite host samples read as silence, so one bad sample cannot poison
     the filter and transformer states. */
 VELDT_INLINE double finiteOrZero (double x) noexcept
@@ -314,6 +320,7 @@ struct Chunk
 /** Base rate, in: polarity, input transformer (Mic) and the fixed input gain. */
 VELDT_INLINE V runInputStage (const ChainConstants& k, const SampleControls& c, PairState& s, V x) noexcept
 {
+    x = clampLanes (x, -wetInputLimit, wetInputLimit);
     const auto polarised = V (2.0) * x * c.phase - x;
     const auto transformed = runTransformer (k.inputTransformer, s.inputTransformerFlux, s.inputTransformerState, polarised) * k.inputTransformerGain;
     return ((polarised - transformed) * c.line + transformed) * V (inputGain);

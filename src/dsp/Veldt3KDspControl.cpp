@@ -192,6 +192,12 @@ void Veldt3KDsp::startSwitchWindow()
 
 void Veldt3KDsp::setParameter (int32_t index, float value)
 {
+    // Whoever calls, the controls stay in range: a value that is not a number
+    // would stay in the smoothed controls until the next prepare, and Tube and
+    // Bias are clamped where they become table indices.
+    if (! std::isfinite (value))
+        return;
+
     switch (index)
     {
         case 0: // Power
@@ -212,13 +218,13 @@ void Veldt3KDsp::setParameter (int32_t index, float value)
             break;
 
         case 3: // Tube
-            tube = (int32_t) value;
+            tube = (int32_t) std::clamp (value, 0.0f, 2.0f);
             startSwitchWindow();
             pendingTube = 2 * tube;
             break;
 
         case 4: // Bias
-            pendingBias = (int32_t) value;
+            pendingBias = (int32_t) std::clamp (value, 0.0f, 1.0f);
             startSwitchWindow();
             break;
 

@@ -26,6 +26,7 @@ constexpr double lineVoicingGain = 1.5848931924611136;
 constexpr double micVoicingGain = 0.3981071705534972;
 constexpr double meterGain = 5.3088444423098835;
 constexpr double outputStageSupply = 305.0;
+constexpr double wetInputLimit = 1000.0; // the host sample magnitude the wet path takes
 
 // The fixed factors of the valve loops and transformers.
 constexpr double stage1ShiftFactor = 0.008181818181818182;
@@ -240,12 +241,13 @@ void ReferenceChain::process (int32_t numSamples, const double* const* inputs, d
         {
             auto s = statesOf (dsp, c);
             const auto x = inputs[c][i];
-            const auto xin = std::isfinite (x) ? x : 0.0;
+            const auto xin = std::isfinite (x) ? x : 0.0; // non-finite samples read as silence
 
             dry[c] = dryDelay[(size_t) c].back (31);
             dryDelay[(size_t) c].push (xin);
 
-            const auto P = 2.0 * xin * smoothed[T::phase] - xin;
+            const auto wet = std::clamp (xin, -wetInputLimit, wetInputLimit);
+            const auto P = 2.0 * wet * smoothed[T::phase] - wet;
             const auto transformed = runTransformer (designs, times, inputTransformerFluxGain, s.inputTransformerFlux, s.inputTransformerState, P) * inputTransformerGain;
             const auto gained = ((P - transformed) * line + transformed) * inputGain;
 

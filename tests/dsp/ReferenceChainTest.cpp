@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,7 +32,9 @@ enum class Signal
 {
     noise, // moderate broadband level
     hot, // loud enough to drive the stages to their curve ends with Input and Output up
-    lowAndLoud // a few hertz at full scale: saturates the transformer cores
+    lowAndLoud, // a few hertz at full scale: saturates the transformer cores
+    clicks, // lowAndLoud with clicks of +52 dBFS, which step the input core past full flux
+    absurd // noise with samples far beyond the wet path's limit, and non-finite ones
 };
 
 struct Scenario
@@ -66,7 +69,16 @@ std::vector<double> inputOf (const Scenario& s, int32_t c)
         else
             v = 1.5 * std::sin (2.0 * 3.141592653589793 * (4.0 + c) * t) + 0.05 * d (random);
 
+        if (s.signal == Signal::clicks && i % 2205 == 100)
+            v += v > 0.0 ? 400.0 : -400.0;
+
         x[i] = (double) (float) v;
+
+        // Magnitudes at which the dry part cancels exactly, so both chains give 0 there.
+        if (s.signal == Signal::absurd && (i == length / 2 || i == length / 2 + 1000))
+            x[i] = i == length / 2 ? 1.0e30 : -1.0e30;
+        if (s.signal == Signal::absurd && i == length / 2 + 3000)
+            x[i] = c == 0 ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
     }
 
     return x;
@@ -176,6 +188,9 @@ std::vector<Scenario> scenarios()
         { "Mic driven to the curve ends", 44100.0, 2, 37, Signal::hot, 0.8, { { 0.0, micLine, 0.0f }, { 0.0, input, 1.0f }, { 0.0, output, 1.0f } } },
         { "Line driven to the curve ends", 96000.0, 1, 512, Signal::hot, 0.8, { { 0.0, input, 1.0f }, { 0.0, output, 1.0f }, { 0.5, mix, 0.7f } } },
         { "Mic, transformer cores saturated", 44100.0, 1, 37, Signal::lowAndLoud, 1.0, { { 0.0, micLine, 0.0f }, { 0.0, output, 0.9f } } },
+        { "Mic, cores saturated, clicks on top", 44100.0, 2, 512, Signal::clicks, 1.0, { { 0.0, micLine, 0.0f } } },
+        { "Absurd samples, Mic", 44100.0, 2, 37, Signal::absurd, 1.4, { { 0.0, micLine, 0.0f } } },
+        { "Absurd samples, Line", 96000.0, 1, 512, Signal::absurd, 1.4, {} },
         { "Line, cores saturated, Bias Low", 192000.0, 2, 1, Signal::lowAndLoud, 0.7, { { 0.0, bias, 0.0f }, { 0.0, input, 1.0f }, { 0.0, output, 1.0f } } },
         { "Unchanged prepare while playing", 48000.0, 2, 512, Signal::noise, 0.9, { { 0.0, micLine, 0.0f }, { 0.55, prepareAgain, 0.0f } } },
         { "Bias then Tube, Mic", 192000.0, 1, 37, Signal::noise, 1.3, { { 0.0, micLine, 0.0f }, { 0.5, bias, 0.0f }, { 0.62, tube, 1.0f } } },

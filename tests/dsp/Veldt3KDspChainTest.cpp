@@ -7,6 +7,7 @@
 #include <iostream>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <tuple>
 
 #if defined(__SSE__) || defined(_M_X64)
@@ -68,7 +69,7 @@ TEST (ValveCurveTest, LookupAtRestEndsAndOutsideTheRange)
     EXPECT_LT (QVL::lookupCurve (QVL::outputStageCurve, -3.3), 305.0);
 }
 
-TEST (ValveCurveTest, SegmentLookupOfTwoLanesEqualsThePointLookup)
+TEST (ValveCurveTest, SegmentLookupsOfTheLoopEqualThePointLookup)
 {
     std::vector<double> inputs { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -1.0e300, 15.0, -15.0 };
 
@@ -82,6 +83,13 @@ TEST (ValveCurveTest, SegmentLookupOfTwoLanesEqualsThePointLookup)
             const auto pair = QVL::lookupCurve (segments, QVL::ChannelPair (v, -v));
             ASSERT_EQ (pair.lane0(), QVL::lookupCurve (curve, v)) << v;
             ASSERT_EQ (pair.lane1(), QVL::lookupCurve (curve, -v)) << v;
+
+            // The per-sample lookup of the loop, which forms the position itself
+            // and may hand over one beyond the ends or not a number.
+            const auto t = v * curve.scale + 0.5;
+            const auto atPosition = QVL::lookupCurveAtPosition (segments, QVL::ChannelPair (QVL::curvePosition (curve, v), t * 2047.0));
+            ASSERT_EQ (atPosition.lane0(), QVL::lookupCurve (curve, v)) << v;
+            ASSERT_EQ (atPosition.lane1(), QVL::lookupCurve (curve, v)) << v;
         }
     };
 
@@ -103,34 +111,44 @@ TEST (Veldt3KDspChainTest, DryPathIsExactlyThirtyTwoSamplesLate)
         EXPECT_EQ (out[i], i == 32 ? 1.0 : 0.0) << i;
 }
 
-TEST (Veldt3KDspChainTest, LinearWetPathPeaksThirtyTwoSamplesLateAtEveryFactor)
+TEST (Veldt3KDspChainTest, WetPathPeaksThirtyTwoSamplesLateAtEveryFactor)
 {
-    for (const auto rate : { 44100.0, 96000.0, 192000.0 })
+    // Interpolation and decimation together are as late as the dry path, so an
+    // impulse through the whole wet path still comes out strongest there.
+    for (const auto rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
-        Veldt3KDsp dsp;
-        dsp.prepare (rate, 512, 1, 1);
-        const auto gain = 8.70142984443495; // downsample returns the base-rate level
-
-        double sub[4];
-        size_t peakIndex = 0;
-        double peak = 0.0, dc = 0.0;
-
-        for (size_t n = 0; n < 300; ++n)
+        for (const float micLine : { 0.0f, 1.0f })
         {
-            dsp.upsample (0, n == 0 ? 1.0 : 0.0, sub);
-            const auto y = dsp.downsample (0, sub) * gain;
-
-            if (std::abs (y) > peak)
+            for (const auto amplitude : { 0.001, 0.1 })
             {
-                peak = std::abs (y);
-                peakIndex = n;
+                DspRig<double> rig (rate, 1), silent (rate, 1);
+
+                for (auto* r : { &rig, &silent })
+                {
+                    r->dsp.setParameter (2, micLine);
+                    r->settle();
+                }
+
+                auto in = impulse (400);
+                in[0] = amplitude;
+                const auto out = rig.run (in);
+                const auto rest = silent.run (std::vector<double> (in.size(), 0.0)); // the residues of the settled state
+
+                size_t peakIndex = 0;
+                double peak = 0.0;
+
+                for (size_t i = 0; i < out.size(); ++i)
+                {
+                    if (std::abs (out[i] - rest[i]) > peak)
+                    {
+                        peak = std::abs (out[i] - rest[i]);
+                        peakIndex = i;
+                    }
+                }
+
+                EXPECT_EQ (peakIndex, 32u) << rate << " Hz, " << (micLine == 0.0f ? "Mic" : "Line") << ", " << amplitude;
             }
-
-            dc += y;
         }
-
-        EXPECT_EQ (peakIndex, 32u) << rate;
-        EXPECT_NEAR (dc, 1.0, 1e-4) << rate;
     }
 }
 
@@ -264,6 +282,75 @@ TEST (Veldt3KDspChainTest, NonFiniteInputReadsAsSilenceAndTheChainRecovers)
 
     EXPECT_GT (maxAbs (out, 20000), 0.05); // the wet path is alive again
     EXPECT_TRUE (std::isfinite (rig.dsp.getMeterValue (0)));
+}
+
+TEST (Veldt3KDspChainTest, OneHugeSampleLeavesTheOutputBackToNormalWithinASecond)
+{
+    struct Case
+    {
+        float micLine, mix;
+        double sample;
+    };
+
+    const auto largest = std::numeric_limits<double>::max();
+    std::vector<Case> cases;
+
+    for (const float micLine : { 0.0f, 1.0f })
+        for (const auto sample : { 1.0e6, 1.0e12, 1.0e30, 1.0e308, -largest })
+            cases.push_back ({ micLine, 1.0f, sample });
+
+    cases.push_back ({ 1.0f, 0.5f, largest }); // half of it goes out on the dry path
+    cases.push_back ({ 0.0f, 0.0f, -largest }); // all of it does, untouched
+
+    const auto rate = 44100.0;
+    const auto at = (size_t) (0.5 * rate);
+    const auto in = sine (1000.0, 0.1, rate, (size_t) (2.5 * rate));
+    auto spiked = in;
+
+    for (const auto& c : cases)
+    {
+        DspRig<double> rig (rate, 1), clean (rate, 1);
+
+        for (auto* r : { &rig, &clean })
+        {
+            r->dsp.setParameter (2, c.micLine);
+            r->dsp.setParameter (5, c.mix);
+            r->settle();
+        }
+
+        spiked[at] = c.sample;
+        const auto out = rig.run (spiked);
+        const auto expected = clean.run (in);
+        std::ostringstream label;
+        label << (c.micLine == 0.0f ? "Mic" : "Line") << ", Mix " << c.mix << ", sample " << c.sample;
+
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_TRUE (std::isfinite (out[i])) << label.str() << ", sample " << i;
+
+        if (c.mix == 0.0f)
+        {
+            EXPECT_EQ (out[at + 32], c.sample) << label.str();
+        }
+
+        // From a second after the sample on, every 10 ms within 1 dB of the undisturbed output.
+        const auto window = (size_t) (0.01 * rate);
+
+        for (size_t start = at + (size_t) rate; start + window <= out.size(); start += window)
+        {
+            double energy = 0.0, expectedEnergy = 0.0;
+
+            for (size_t i = start; i < start + window; ++i)
+            {
+                energy += out[i] * out[i];
+                expectedEnergy += expected[i] * expected[i];
+            }
+
+            ASSERT_NEAR (10.0 * std::log10 (energy / expectedEnergy), 0.0, 1.0) << label.str() << ", " << (double) (start - at) / rate << " s after it";
+        }
+
+        EXPECT_TRUE (std::isfinite (rig.dsp.meterValue.load())) << label.str();
+        EXPECT_NEAR (rig.dsp.getMeterValue (0), clean.dsp.getMeterValue (0), 0.01) << label.str();
+    }
 }
 
 TEST (Veldt3KDspChainTest, FloatingPointModeIsRestoredAfterProcessing)

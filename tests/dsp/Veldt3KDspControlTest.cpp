@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <limits>
 
 using QVL::BiquadCoefficients;
 using QVL::Veldt3KDsp;
@@ -102,6 +103,44 @@ TEST (Veldt3KDspControlTest, IndicesOutsideTheParameterSetChangeNothing)
 
     EXPECT_EQ (std::vector<double> (dsp.targets, dsp.targets + Veldt3KDsp::numTargets), before);
     EXPECT_TRUE (dsp.powerOn.load());
+}
+
+TEST (Veldt3KDspControlTest, NonFiniteValuesAreIgnoredAndChoiceIndicesKeptInRange)
+{
+    DspRig<double> rig, clean;
+    rig.settle();
+    clean.settle();
+
+    const auto nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
+
+    for (int32_t index = 0; index <= 10; ++index)
+        for (const auto value : { nan, infinity, -infinity })
+            rig.dsp.setParameter (index, value);
+
+    EXPECT_FALSE (rig.dsp.switchPending[0]); // no switch window started either
+    const auto in = QVL::Testing::sine (440.0, 0.3, 44100.0, 22050);
+    EXPECT_EQ (rig.run (in), clean.run (in));
+
+    struct Case
+    {
+        int32_t index;
+        float value;
+        int32_t tube, pendingTube, pendingBias;
+    };
+
+    for (const auto& c : { Case { 3, 7.0f, 2, 4, 1 }, Case { 3, 3.0e9f, 2, 4, 1 }, Case { 3, -3.0f, 0, 0, 1 }, Case { 3, 1.9f, 1, 2, 1 },
+                           Case { 4, 5.0f, 0, 0, 1 }, Case { 4, -2.0f, 0, 0, 0 } })
+    {
+        DspRig<double> r (44100.0, 1);
+        r.dsp.setParameter (c.index, c.value);
+        ASSERT_EQ (r.dsp.tube, c.tube) << c.index << " " << c.value;
+        ASSERT_EQ (r.dsp.pendingTube, c.pendingTube) << c.index << " " << c.value;
+        ASSERT_EQ (r.dsp.pendingBias, c.pendingBias) << c.index << " " << c.value;
+
+        const auto out = r.run (QVL::Testing::sine (440.0, 0.3, 44100.0, 22050)); // through the switch point
+        EXPECT_EQ (r.dsp.appliedTube, c.pendingTube) << c.index << " " << c.value;
+        EXPECT_TRUE (std::isfinite (QVL::Testing::maxAbs (out))) << c.index << " " << c.value;
+    }
 }
 
 TEST (Veldt3KDspControlTest, OutputTableGivesDriveAndPostGain)

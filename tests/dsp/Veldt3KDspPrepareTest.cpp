@@ -96,9 +96,13 @@ TEST (Veldt3KDspPrepareTest, UnchangedPrepareKeepsBuffersAndParametersButClearsH
     EXPECT_EQ (rig.dsp.smoothed[T::mix], 0.25);
     EXPECT_EQ (rig.dsp.meterValue.load(), 0.0);
 
-    for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < 32; ++k)
-            EXPECT_EQ (rig.dsp.dryDelay->window (c)[k], 0.0);
+    for (const auto* history : { rig.dsp.dryDelay, rig.dsp.upsamplerHistory, rig.dsp.downsamplerHistory })
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < history->length; ++k)
+                ASSERT_EQ (history->window (c)[k], 0.0) << "history of length " << history->length << ", channel " << c << ", entry " << k;
+
+    for (const auto x : rig.dsp.meterState)
+        EXPECT_EQ (x, 0.0);
 }
 
 TEST (Veldt3KDspPrepareTest, BlockSizeChangeAloneRestartsFromDefaults)
