@@ -98,17 +98,6 @@ public:
     /** Puts channel c into the settled state of the current mode, bias and valve type. */
     void loadSteadyState (int32_t channel);
 
-    /** The interpolation step of one channel: s enters its history, and the
-        `oversampling` sub-samples come out. Returns the first. */
-    double upsample (int32_t channel, double s, double* subSamples) noexcept;
-
-    /** The decimation step of one channel: returns the base-rate sample (at
-        the base-rate level) and takes in this sample's sub-samples. */
-    double downsample (int32_t channel, const double* subSamples) noexcept;
-
-    /** One base-rate step of every control toward its target. */
-    void smoothControls() noexcept;
-
     // Control -------------------------------------------------------------------
     std::atomic<bool> powerOn { false };
     int32_t tube = 0;
