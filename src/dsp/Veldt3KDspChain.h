@@ -311,7 +311,6 @@ struct Chunk
     /** The controls of sample i. */
     const SampleControls& controlsAt (int32_t i) const noexcept { return controls[std::min (i, lastControls)]; }
     V subSamples[chunkLength * maxOversampling]; // of the pair being run
-    V stage1Out[chunkLength * maxOversampling];
     double wet[chunkLength][maxChannels] {};
 };
 
@@ -376,12 +375,21 @@ VELDT_INLINE V runOutputValve (const ChainConstants& k, const Selection& v, cons
     return runFirstOrder (k.postOutputHighPass, s.postOutputHighPass, v.outputTrim * curve) * c.post;
 }
 
+/** What each group of the pipeline below hands to the next, kept in
+    registers from one step to the next. */
+struct PipelineValues
+{
+    V input, stage1; // for the input network
+    V network, stage2, equaliser, stage3;
+};
+
 /** Step n of the pipeline below: group g works on sub-sample n - g, which
-    group g - 1 finished in the step before. Once the pipeline is full every
-    group has work; while it fills and drains only those whose sub-sample
-    exists run. */
+    group g - 1 finished in the step before. The groups run last first, so
+    each takes what the one before it left in the step before. Once the
+    pipeline is full every group has work; while it fills and drains only
+    those whose sub-sample exists run. */
 template <int32_t os, bool full>
-VELDT_INLINE void runPipelineStep (const ChainConstants& k, const Selection& v, Chunk& chunk, PairState& s, int32_t n) noexcept
+VELDT_INLINE void runPipelineStep (const ChainConstants& k, const Selection& v, Chunk& chunk, PairState& s, PipelineValues& p, int32_t n) noexcept
 {
     const auto count = chunk.length * os;
     const auto inPipe = [count] (int32_t m)
@@ -389,20 +397,24 @@ VELDT_INLINE void runPipelineStep (const ChainConstants& k, const Selection& v, 
     const auto controls = [&chunk] (int32_t m) -> const SampleControls&
     { return chunk.controlsAt ((int32_t) ((uint32_t) m / (uint32_t) os)); };
     auto* x = chunk.subSamples;
-    auto* k1 = chunk.stage1Out;
+
+    const auto previous = p;
 
     if (inPipe (n))
-        k1[n] = runStage1 (v, s, x[n]);
+    {
+        p.input = x[n];
+        p.stage1 = runStage1 (v, s, p.input);
+    }
     if (inPipe (n - 1))
-        k1[n - 1] = runNetwork (k, controls (n - 1), s, x[n - 1], k1[n - 1]); // stage 1's output is used up here
+        p.network = runNetwork (k, controls (n - 1), s, previous.input, previous.stage1);
     if (inPipe (n - 2))
-        x[n - 2] = runStage2 (k, v, s, k1[n - 2]);
+        p.stage2 = runStage2 (k, v, s, previous.network);
     if (inPipe (n - 3))
-        x[n - 3] = runEqualiser (k, controls (n - 3), s, x[n - 3]);
+        p.equaliser = runEqualiser (k, controls (n - 3), s, previous.stage2);
     if (inPipe (n - 4))
-        x[n - 4] = runStage3 (k, v, s, x[n - 4]);
+        p.stage3 = runStage3 (k, v, s, previous.equaliser);
     if (inPipe (n - 5))
-        x[n - 5] = runOutputValve (k, v, controls (n - 5), s, x[n - 5]);
+        x[n - 5] = runOutputValve (k, v, controls (n - 5), s, previous.stage3);
 }
 
 /** The chunk's sub-samples through the oversampled stages, in place, as a
@@ -415,16 +427,17 @@ VELDT_INLINE void runValveStages (const ChainConstants& k, const Selection& v, C
 {
     constexpr int32_t depth = 6;
     const auto count = chunk.length * os;
+    PipelineValues values;
     int32_t n = 0;
 
     for (; n < std::min (depth - 1, count); ++n)
-        runPipelineStep<os, false> (k, v, chunk, s, n);
+        runPipelineStep<os, false> (k, v, chunk, s, values, n);
 
     for (; n < count; ++n)
-        runPipelineStep<os, true> (k, v, chunk, s, n);
+        runPipelineStep<os, true> (k, v, chunk, s, values, n);
 
     for (; n < count + depth - 1; ++n)
-        runPipelineStep<os, false> (k, v, chunk, s, n);
+        runPipelineStep<os, false> (k, v, chunk, s, values, n);
 }
 
 /** Base rate, out: Line or Mic voicing, then the output transformer (without its gain). */
