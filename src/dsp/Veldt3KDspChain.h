@@ -118,7 +118,11 @@ VELDT_INLINE uint32_t smoothStep (Veldt3KDsp& dsp, uint32_t groups) noexcept
 struct SampleControls
 {
     V phase, line, drive, post;
+#if defined(__AVX__)
+    StateVariableCoefficients<ChannelQuad> network; // for both input networks at once
+#else
     StateVariableCoefficients<V> network;
+#endif
     Biquad<V> bass, mid, treble, voicing700, voicing150, voicing26k;
     double mix, mute, power;
 };
@@ -228,7 +232,11 @@ struct PairState
 {
     V inputTransformerFlux, inputTransformerState;
     V stage1Shift;
+#if defined(__AVX__)
+    ChannelQuad network[2]; // the line network's state in the low half, the microphone network's in the high half
+#else
     V lineNetwork[2], micNetwork[2];
+#endif
     V postStage2HighPass[2], bass[2], mid[2], treble[2];
     V preStage3HighPass[2], postStage3HighPass[2], postOutputHighPass[2];
     V stage3Feedback, outputSag;
@@ -282,8 +290,24 @@ void transferState (Veldt3KDsp& dsp, PairState& s, int32_t a, int32_t b, bool st
     one (s.inputTransformerFlux, dsp.inputTransformerFlux);
     one (s.inputTransformerState, dsp.inputTransformerState);
     one (s.stage1Shift, dsp.stage1Shift);
+#if defined(__AVX__)
+    V lineNetwork[2], micNetwork[2];
+
+    for (int32_t k = 0; k < 2 && ! toPair; ++k)
+    {
+        lineNetwork[k] = s.network[k].low();
+        micNetwork[k] = s.network[k].high();
+    }
+
+    two (lineNetwork, dsp.lineNetworkState);
+    two (micNetwork, dsp.micNetworkState);
+
+    for (int32_t k = 0; k < 2 && toPair; ++k)
+        s.network[k] = ChannelQuad (lineNetwork[k], micNetwork[k]);
+#else
     two (s.lineNetwork, dsp.lineNetworkState);
     two (s.micNetwork, dsp.micNetworkState);
+#endif
     two (s.postStage2HighPass, dsp.postStage2HighPassState);
     two (s.bass, dsp.bassState);
     two (s.mid, dsp.midState);
@@ -338,8 +362,13 @@ VELDT_INLINE V runStage1 (const Selection& v, PairState& s, V u) noexcept
 /** The input network fed by the line source (u) or by stage 1 (k1). */
 VELDT_INLINE V runNetwork (const ChainConstants& k, const SampleControls& c, PairState& s, V u, V k1) noexcept
 {
+#if defined(__AVX__)
+    const auto out = runStateVariableFilter (c.network, s.network, ChannelQuad (k.lineSource * u, k1 * k.micSource));
+    const auto lineOut = out.low(), micOut = out.high();
+#else
     const auto lineOut = runStateVariableFilter (c.network, s.lineNetwork, k.lineSource * u);
     const auto micOut = runStateVariableFilter (c.network, s.micNetwork, k1 * k.micSource);
+#endif
     return mulAdd (lineOut - micOut, c.line, micOut);
 }
 
