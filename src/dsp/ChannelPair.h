@@ -137,7 +137,9 @@ struct ChannelPair
     ChannelPair& operator*= (ChannelPair x) noexcept { return *this = *this * x; }
 };
 
-#if defined(__AVX__)
+#if defined(__AVX__) && defined(__FMA__)
+#define VELDT_HAS_CHANNEL_QUAD 1
+
 /** Two ChannelPairs of independent work side by side in one 256-bit register,
     for two filters that share their coefficients. Each lane sees exactly
     ChannelPair's arithmetic. */
@@ -157,24 +159,12 @@ struct ChannelQuad
     friend ChannelQuad operator- (ChannelQuad a, ChannelQuad b) noexcept { return _mm256_sub_pd (a.v, b.v); }
     friend ChannelQuad operator* (ChannelQuad a, ChannelQuad b) noexcept { return _mm256_mul_pd (a.v, b.v); }
 
-    friend ChannelQuad mulAdd (ChannelQuad a, ChannelQuad b, ChannelQuad c) noexcept
-    {
-#if defined(__FMA__)
-        return _mm256_fmadd_pd (a.v, b.v, c.v);
-#else
-        return _mm256_add_pd (_mm256_mul_pd (a.v, b.v), c.v);
-#endif
-    }
-
-    friend ChannelQuad negMulAdd (ChannelQuad a, ChannelQuad b, ChannelQuad c) noexcept
-    {
-#if defined(__FMA__)
-        return _mm256_fnmadd_pd (a.v, b.v, c.v);
-#else
-        return _mm256_sub_pd (c.v, _mm256_mul_pd (a.v, b.v));
-#endif
-    }
+    // Only the AVX2 build, which always has FMA, uses it.
+    friend ChannelQuad mulAdd (ChannelQuad a, ChannelQuad b, ChannelQuad c) noexcept { return _mm256_fmadd_pd (a.v, b.v, c.v); }
+    friend ChannelQuad negMulAdd (ChannelQuad a, ChannelQuad b, ChannelQuad c) noexcept { return _mm256_fnmadd_pd (a.v, b.v, c.v); }
 };
+#else
+#define VELDT_HAS_CHANNEL_QUAD 0
 #endif
 
 } // namespace VELDT_ISA

@@ -118,7 +118,7 @@ VELDT_INLINE uint32_t smoothStep (Veldt3KDsp& dsp, uint32_t groups) noexcept
 struct SampleControls
 {
     V phase, line, drive, post;
-#if defined(__AVX__)
+#if VELDT_HAS_CHANNEL_QUAD
     StateVariableCoefficients<ChannelQuad> network; // for both input networks at once
 #else
     StateVariableCoefficients<V> network;
@@ -232,7 +232,7 @@ struct PairState
 {
     V inputTransformerFlux, inputTransformerState;
     V stage1Shift;
-#if defined(__AVX__)
+#if VELDT_HAS_CHANNEL_QUAD
     ChannelQuad network[2]; // the line network's state in the low half, the microphone network's in the high half
 #else
     V lineNetwork[2], micNetwork[2];
@@ -290,7 +290,7 @@ void transferState (Veldt3KDsp& dsp, PairState& s, int32_t a, int32_t b, bool st
     one (s.inputTransformerFlux, dsp.inputTransformerFlux);
     one (s.inputTransformerState, dsp.inputTransformerState);
     one (s.stage1Shift, dsp.stage1Shift);
-#if defined(__AVX__)
+#if VELDT_HAS_CHANNEL_QUAD
     V lineNetwork[2], micNetwork[2];
 
     for (int32_t k = 0; k < 2 && ! toPair; ++k)
@@ -362,7 +362,7 @@ VELDT_INLINE V runStage1 (const Selection& v, PairState& s, V u) noexcept
 /** The input network fed by the line source (u) or by stage 1 (k1). */
 VELDT_INLINE V runNetwork (const ChainConstants& k, const SampleControls& c, PairState& s, V u, V k1) noexcept
 {
-#if defined(__AVX__)
+#if VELDT_HAS_CHANNEL_QUAD
     const auto out = runStateVariableFilter (c.network, s.network, ChannelQuad (k.lineSource * u, k1 * k.micSource));
     const auto lineOut = out.low(), micOut = out.high();
 #else
