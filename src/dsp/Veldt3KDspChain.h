@@ -95,6 +95,22 @@ VELDT_INLINE uint32_t smoothStep (Veldt3KDsp& dsp, uint32_t groups) noexcept
             continue;
 
         const auto end = std::min (count, (g + 1) * smoothingGroupSize);
+#if defined(__AVX__)
+        // A whole group at once, the same arithmetic as below.
+        if (end - g * smoothingGroupSize == 4)
+        {
+            auto* values = smoothed + g * smoothingGroupSize;
+            const auto s = _mm256_loadu_pd (values);
+            const auto t = _mm256_loadu_pd (targets + g * smoothingGroupSize);
+            const auto next = _mm256_add_pd (s, _mm256_mul_pd (_mm256_sub_pd (t, s), _mm256_set1_pd (coefficient)));
+            const auto magnitude = _mm256_andnot_pd (_mm256_set1_pd (-0.0), next);
+            const auto snap = _mm256_and_pd (_mm256_cmp_pd (t, _mm256_setzero_pd(), _CMP_EQ_OQ), _mm256_cmp_pd (magnitude, _mm256_set1_pd (smoothingSnapDistance), _CMP_LE_OQ));
+            const auto result = _mm256_blendv_pd (next, t, snap);
+            _mm256_storeu_pd (values, result);
+            changed |= _mm256_movemask_pd (_mm256_cmp_pd (result, s, _CMP_NEQ_UQ)) != 0 ? 1u << g : 0u;
+            continue;
+        }
+#endif
         bool moved = false;
 
         for (int32_t k = g * smoothingGroupSize; k < end; ++k)
