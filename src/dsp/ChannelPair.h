@@ -4,7 +4,7 @@
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
-#if defined(__FMA__)
+#if defined(__FMA__) || defined(__AVX__)
 #include <immintrin.h>
 #endif
 #define VELDT_HAS_SSE2 1
@@ -136,6 +136,36 @@ struct ChannelPair
     }
     ChannelPair& operator*= (ChannelPair x) noexcept { return *this = *this * x; }
 };
+
+#if defined(__AVX__) && defined(__FMA__)
+#define VELDT_HAS_CHANNEL_QUAD 1
+
+/** Two ChannelPairs of independent work side by side in one 256-bit register,
+    for two filters that share their coefficients. Each lane sees exactly
+    ChannelPair's arithmetic. */
+struct ChannelQuad
+{
+    __m256d v;
+
+    ChannelQuad() noexcept : v (_mm256_setzero_pd()) {}
+    ChannelQuad (__m256d x) noexcept : v (x) {}
+    ChannelQuad (double x) noexcept : v (_mm256_set1_pd (x)) {}
+    ChannelQuad (ChannelPair low, ChannelPair high) noexcept : v (_mm256_set_m128d (high.v, low.v)) {}
+
+    ChannelPair low() const noexcept { return _mm256_castpd256_pd128 (v); }
+    ChannelPair high() const noexcept { return _mm256_extractf128_pd (v, 1); }
+
+    friend ChannelQuad operator+ (ChannelQuad a, ChannelQuad b) noexcept { return _mm256_add_pd (a.v, b.v); }
+    friend ChannelQuad operator- (ChannelQuad a, ChannelQuad b) noexcept { return _mm256_sub_pd (a.v, b.v); }
+    friend ChannelQuad operator* (ChannelQuad a, ChannelQuad b) noexcept { return _mm256_mul_pd (a.v, b.v); }
+
+    // Only the AVX2 build, which always has FMA, uses it.
+    friend ChannelQuad mulAdd (ChannelQuad a, ChannelQuad b, ChannelQuad c) noexcept { return _mm256_fmadd_pd (a.v, b.v, c.v); }
+    friend ChannelQuad negMulAdd (ChannelQuad a, ChannelQuad b, ChannelQuad c) noexcept { return _mm256_fnmadd_pd (a.v, b.v, c.v); }
+};
+#else
+#define VELDT_HAS_CHANNEL_QUAD 0
+#endif
 
 } // namespace VELDT_ISA
 } // namespace QVL

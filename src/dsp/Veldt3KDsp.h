@@ -82,7 +82,7 @@ public:
     void advanceSwitchWindow (int32_t channel);
 
     /** Whether the channel's next advanceSwitchWindow does more than count
-        down: it reaches the switch point or the end of the window. */
+        down: it reaches the switch point or ends the window. */
     bool switchEventDue (int32_t channel) const noexcept;
 
     /** The smoothed window value below which a channel's window is idle:
@@ -97,17 +97,6 @@ public:
 
     /** Puts channel c into the settled state of the current mode, bias and valve type. */
     void loadSteadyState (int32_t channel);
-
-    /** The interpolation step of one channel: s enters its history, and the
-        `oversampling` sub-samples come out. Returns the first. */
-    double upsample (int32_t channel, double s, double* subSamples) noexcept;
-
-    /** The decimation step of one channel: returns the base-rate sample (at
-        the base-rate level) and takes in this sample's sub-samples. */
-    double downsample (int32_t channel, const double* subSamples) noexcept;
-
-    /** One base-rate step of every control toward its target. */
-    void smoothControls() noexcept;
 
     // Control -------------------------------------------------------------------
     std::atomic<bool> powerOn { false };

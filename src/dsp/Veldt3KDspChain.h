@@ -66,32 +66,67 @@ VELDT_INLINE double finiteOrZero (double x) noexcept
     return std::isfinite (x) ? x : 0.0;
 }
 
-/** One base-rate step of every smoothed control toward its target. */
-VELDT_INLINE void smoothStep (Veldt3KDsp& dsp) noexcept
+/** The smoothed values in groups of four (bit g of a group set: values 4g to
+    4g + 3). A group that a step leaves exactly as it was is settled: while its
+    targets stay, every later step leaves it so too, and the step can be
+    skipped without changing anything. */
+constexpr int32_t smoothingGroupSize = 4;
+constexpr uint32_t allSmoothingGroups = (1u << ((Veldt3KDsp::numTargets + smoothingGroupSize - 1) / smoothingGroupSize)) - 1u;
+static_assert (Veldt3KDsp::numTargets <= 32 * smoothingGroupSize);
+
+/** A value this close to a target of 0 takes it. Toward any other target the
+    decay stops by itself, some hundred rounding steps short, within two
+    seconds; toward 0 it would go on shrinking for tens of seconds. */
+constexpr double smoothingSnapDistance = 1.0e-15;
+
+/** One base-rate step toward their targets of the smoothed values in the
+    given groups; returns the groups that it changed. */
+VELDT_INLINE uint32_t smoothStep (Veldt3KDsp& dsp, uint32_t groups) noexcept
 {
     const auto count = (int32_t) std::clamp<int64_t> (dsp.numSmoothed, 0, Veldt3KDsp::numTargets);
+    const auto coefficient = dsp.smoothingCoefficient;
     auto* smoothed = dsp.smoothed;
     const auto* targets = dsp.targets;
-    int32_t k = 0;
+    uint32_t changed = 0;
+
+    for (int32_t g = 0; (groups >> g) != 0; ++g)
+    {
+        if (((groups >> g) & 1u) == 0)
+            continue;
+
+        const auto end = std::min (count, (g + 1) * smoothingGroupSize);
 #if defined(__AVX__)
-    const auto coefficient4 = _mm256_set1_pd (dsp.smoothingCoefficient);
-
-    for (; k + 4 <= count; k += 4)
-    {
-        const auto s = _mm256_loadu_pd (smoothed + k);
-        _mm256_storeu_pd (smoothed + k, _mm256_add_pd (s, _mm256_mul_pd (_mm256_sub_pd (_mm256_loadu_pd (targets + k), s), coefficient4)));
-    }
+        // A whole group at once, the same arithmetic as below.
+        if (end - g * smoothingGroupSize == 4)
+        {
+            auto* values = smoothed + g * smoothingGroupSize;
+            const auto s = _mm256_loadu_pd (values);
+            const auto t = _mm256_loadu_pd (targets + g * smoothingGroupSize);
+            const auto next = _mm256_add_pd (s, _mm256_mul_pd (_mm256_sub_pd (t, s), _mm256_set1_pd (coefficient)));
+            const auto magnitude = _mm256_andnot_pd (_mm256_set1_pd (-0.0), next);
+            const auto snap = _mm256_and_pd (_mm256_cmp_pd (t, _mm256_setzero_pd(), _CMP_EQ_OQ), _mm256_cmp_pd (magnitude, _mm256_set1_pd (smoothingSnapDistance), _CMP_LE_OQ));
+            const auto result = _mm256_blendv_pd (next, t, snap);
+            _mm256_storeu_pd (values, result);
+            changed |= _mm256_movemask_pd (_mm256_cmp_pd (result, s, _CMP_NEQ_UQ)) != 0 ? 1u << g : 0u;
+            continue;
+        }
 #endif
-    const V coefficient (dsp.smoothingCoefficient);
+        bool moved = false;
 
-    for (; k + 2 <= count; k += 2)
-    {
-        const auto s = V::load (smoothed + k);
-        (s + (V::load (targets + k) - s) * coefficient).store (smoothed + k);
+        for (int32_t k = g * smoothingGroupSize; k < end; ++k)
+        {
+            const auto s = smoothed[k];
+            const auto t = targets[k];
+            auto next = s + (t - s) * coefficient;
+            next = t == 0.0 && std::abs (next) <= smoothingSnapDistance ? t : next;
+            moved = moved || next != s;
+            smoothed[k] = next;
+        }
+
+        changed |= moved ? 1u << g : 0u;
     }
 
-    for (; k < count; ++k)
-        smoothed[k] += (targets[k] - smoothed[k]) * dsp.smoothingCoefficient;
+    return changed;
 }
 
 /** The smoothed controls of one base-rate sample, read once and shared by
@@ -99,7 +134,11 @@ VELDT_INLINE void smoothStep (Veldt3KDsp& dsp) noexcept
 struct SampleControls
 {
     V phase, line, drive, post;
+#if VELDT_HAS_CHANNEL_QUAD
+    StateVariableCoefficients<ChannelQuad> network; // for both input networks at once
+#else
     StateVariableCoefficients<V> network;
+#endif
     Biquad<V> bass, mid, treble, voicing700, voicing150, voicing26k;
     double mix, mute, power;
 };
@@ -209,7 +248,11 @@ struct PairState
 {
     V inputTransformerFlux, inputTransformerState;
     V stage1Shift;
+#if VELDT_HAS_CHANNEL_QUAD
+    ChannelQuad network[2]; // the line network's state in the low half, the microphone network's in the high half
+#else
     V lineNetwork[2], micNetwork[2];
+#endif
     V postStage2HighPass[2], bass[2], mid[2], treble[2];
     V preStage3HighPass[2], postStage3HighPass[2], postOutputHighPass[2];
     V stage3Feedback, outputSag;
@@ -263,8 +306,24 @@ void transferState (Veldt3KDsp& dsp, PairState& s, int32_t a, int32_t b, bool st
     one (s.inputTransformerFlux, dsp.inputTransformerFlux);
     one (s.inputTransformerState, dsp.inputTransformerState);
     one (s.stage1Shift, dsp.stage1Shift);
+#if VELDT_HAS_CHANNEL_QUAD
+    V lineNetwork[2], micNetwork[2];
+
+    for (int32_t k = 0; k < 2 && ! toPair; ++k)
+    {
+        lineNetwork[k] = s.network[k].low();
+        micNetwork[k] = s.network[k].high();
+    }
+
+    two (lineNetwork, dsp.lineNetworkState);
+    two (micNetwork, dsp.micNetworkState);
+
+    for (int32_t k = 0; k < 2 && toPair; ++k)
+        s.network[k] = ChannelQuad (lineNetwork[k], micNetwork[k]);
+#else
     two (s.lineNetwork, dsp.lineNetworkState);
     two (s.micNetwork, dsp.micNetworkState);
+#endif
     two (s.postStage2HighPass, dsp.postStage2HighPassState);
     two (s.bass, dsp.bassState);
     two (s.mid, dsp.midState);
@@ -287,8 +346,11 @@ struct Chunk
     int32_t length = 0;
     double input[chunkLength][maxChannels] {}; // finite host samples
     SampleControls controls[chunkLength];
+    int32_t lastControls = 0; // the controls of later samples are the same as this one's
+
+    /** The controls of sample i. */
+    const SampleControls& controlsAt (int32_t i) const noexcept { return controls[std::min (i, lastControls)]; }
     V subSamples[chunkLength * maxOversampling]; // of the pair being run
-    V stage1Out[chunkLength * maxOversampling];
     double wet[chunkLength][maxChannels] {};
 };
 
@@ -303,7 +365,7 @@ VELDT_INLINE V runInputStage (const ChainConstants& k, const SampleControls& c, 
     return ((polarised - transformed) * c.line + transformed) * V (inputGain);
 }
 
-// The oversampled stages, in five groups; each keeps its own feedback paths.
+// The oversampled stages, in six groups; each keeps its own feedback paths.
 
 /** Valve stage 1 with its slow resting shift. */
 VELDT_INLINE V runStage1 (const Selection& v, PairState& s, V u) noexcept
@@ -313,13 +375,22 @@ VELDT_INLINE V runStage1 (const Selection& v, PairState& s, V u) noexcept
     return v.trim * curve;
 }
 
-/** The input network fed by the line source (u) or by stage 1 (k1), then valve
-    stage 2 and its high-pass. */
-VELDT_INLINE V runNetworkAndStage2 (const ChainConstants& k, const Selection& v, const SampleControls& c, PairState& s, V u, V k1) noexcept
+/** The input network fed by the line source (u) or by stage 1 (k1). */
+VELDT_INLINE V runNetwork (const ChainConstants& k, const SampleControls& c, PairState& s, V u, V k1) noexcept
 {
+#if VELDT_HAS_CHANNEL_QUAD
+    const auto out = runStateVariableFilter (c.network, s.network, ChannelQuad (k.lineSource * u, k1 * k.micSource));
+    const auto lineOut = out.low(), micOut = out.high();
+#else
     const auto lineOut = runStateVariableFilter (c.network, s.lineNetwork, k.lineSource * u);
     const auto micOut = runStateVariableFilter (c.network, s.micNetwork, k1 * k.micSource);
-    const auto network = mulAdd (lineOut - micOut, c.line, micOut);
+#endif
+    return mulAdd (lineOut - micOut, c.line, micOut);
+}
+
+/** Valve stage 2 and its high-pass. */
+VELDT_INLINE V runStage2 (const ChainConstants& k, const Selection& v, PairState& s, V network) noexcept
+{
     const auto k2 = mulAdd (lookupCurveAtPosition (v.stage2Curve, mulAdd (network, v.stage2Points, V (1023.5))), v.stage2Gain, v.stage2Offset);
     return runFirstOrder (k.postStage2HighPass, s.postStage2HighPass, k2);
 }
@@ -349,53 +420,69 @@ VELDT_INLINE V runOutputValve (const ChainConstants& k, const Selection& v, cons
     return runFirstOrder (k.postOutputHighPass, s.postOutputHighPass, v.outputTrim * curve) * c.post;
 }
 
+/** What each group of the pipeline below hands to the next, kept in
+    registers from one step to the next. */
+struct PipelineValues
+{
+    V input, stage1; // for the input network
+    V network, stage2, equaliser, stage3;
+};
+
 /** Step n of the pipeline below: group g works on sub-sample n - g, which
-    group g - 1 finished in the step before. Once the pipeline is full every
-    group has work; while it fills and drains only those whose sub-sample
-    exists run. */
+    group g - 1 finished in the step before. The groups run last first, so
+    each takes what the one before it left in the step before. Once the
+    pipeline is full every group has work; while it fills and drains only
+    those whose sub-sample exists run. */
 template <int32_t os, bool full>
-VELDT_INLINE void runPipelineStep (const ChainConstants& k, const Selection& v, Chunk& chunk, PairState& s, int32_t n) noexcept
+VELDT_INLINE void runPipelineStep (const ChainConstants& k, const Selection& v, Chunk& chunk, PairState& s, PipelineValues& p, int32_t n) noexcept
 {
     const auto count = chunk.length * os;
     const auto inPipe = [count] (int32_t m)
     { return full || (m >= 0 && m < count); };
     const auto controls = [&chunk] (int32_t m) -> const SampleControls&
-    { return chunk.controls[(uint32_t) m / (uint32_t) os]; };
+    { return chunk.controlsAt ((int32_t) ((uint32_t) m / (uint32_t) os)); };
     auto* x = chunk.subSamples;
-    auto* k1 = chunk.stage1Out;
+
+    const auto previous = p;
 
     if (inPipe (n))
-        k1[n] = runStage1 (v, s, x[n]);
+    {
+        p.input = x[n];
+        p.stage1 = runStage1 (v, s, p.input);
+    }
     if (inPipe (n - 1))
-        x[n - 1] = runNetworkAndStage2 (k, v, controls (n - 1), s, x[n - 1], k1[n - 1]);
+        p.network = runNetwork (k, controls (n - 1), s, previous.input, previous.stage1);
     if (inPipe (n - 2))
-        x[n - 2] = runEqualiser (k, controls (n - 2), s, x[n - 2]);
+        p.stage2 = runStage2 (k, v, s, previous.network);
     if (inPipe (n - 3))
-        x[n - 3] = runStage3 (k, v, s, x[n - 3]);
+        p.equaliser = runEqualiser (k, controls (n - 3), s, previous.stage2);
     if (inPipe (n - 4))
-        x[n - 4] = runOutputValve (k, v, controls (n - 4), s, x[n - 4]);
+        p.stage3 = runStage3 (k, v, s, previous.equaliser);
+    if (inPipe (n - 5))
+        x[n - 5] = runOutputValve (k, v, controls (n - 5), s, previous.stage3);
 }
 
 /** The chunk's sub-samples through the oversampled stages, in place, as a
-    software pipeline of the five groups above. Every group still sees its
+    software pipeline of the six groups above. Every group still sees its
     input in order, so the result is that of going sub-sample by sub-sample,
-    but the five feedback loops (three of them around a curve lookup) run side
+    but the feedback loops (three of them around a curve lookup) run side
     by side instead of waiting for each other. */
 template <int32_t os>
 VELDT_INLINE void runValveStages (const ChainConstants& k, const Selection& v, Chunk& chunk, PairState& s) noexcept
 {
-    constexpr int32_t depth = 5;
+    constexpr int32_t depth = 6;
     const auto count = chunk.length * os;
+    PipelineValues values;
     int32_t n = 0;
 
     for (; n < std::min (depth - 1, count); ++n)
-        runPipelineStep<os, false> (k, v, chunk, s, n);
+        runPipelineStep<os, false> (k, v, chunk, s, values, n);
 
     for (; n < count; ++n)
-        runPipelineStep<os, true> (k, v, chunk, s, n);
+        runPipelineStep<os, true> (k, v, chunk, s, values, n);
 
     for (; n < count + depth - 1; ++n)
-        runPipelineStep<os, false> (k, v, chunk, s, n);
+        runPipelineStep<os, false> (k, v, chunk, s, values, n);
 }
 
 /** Base rate, out: Line or Mic voicing, then the output transformer (without its gain). */
@@ -451,7 +538,7 @@ VELDT_INLINE void runPair (Veldt3KDsp& dsp, const ChainConstants& k, const Selec
 {
     for (int32_t i = 0; i < chunk.length; ++i)
     {
-        const auto in = runInputStage (k, chunk.controls[i], s, V (chunk.input[i][a], chunk.input[i][b]));
+        const auto in = runInputStage (k, chunk.controlsAt (i), s, V (chunk.input[i][a], chunk.input[i][b]));
         upsamplePair<os> (dsp, a, b, in, chunk.subSamples + i * os);
     }
 
@@ -460,7 +547,7 @@ VELDT_INLINE void runPair (Veldt3KDsp& dsp, const ChainConstants& k, const Selec
     for (int32_t i = 0; i < chunk.length; ++i)
     {
         const auto d = downsamplePair<os> (dsp, a, b, chunk.subSamples + i * os);
-        const auto o = runOutputStage (k, chunk.controls[i], s, d);
+        const auto o = runOutputStage (k, chunk.controlsAt (i), s, d);
         chunk.wet[i][a] = o.lane0();
 
         if (b != a)
@@ -480,14 +567,25 @@ VELDT_INLINE void readInputs (Chunk& chunk, const Sample* const* inputs, int32_t
 
 /** Smoothing and switch-window steps for up to maxLength samples; returns the
     chunk's length. The chunk ends at the first sample whose switch-window step
-    does more than count down: that step is left to the output pass, which
-    takes it channel by channel in the place the chain order gives it. */
+    changes more than its counter: that step is left to the output pass, which
+    takes it channel by channel in the place the chain order gives it. Targets
+    thus change only between chunks, so a group of smoothed values that one
+    step leaves alone stays settled for the rest of the chunk, and every chunk
+    starts with all groups awake. */
 VELDT_INLINE int32_t runControlTimeline (Veldt3KDsp& dsp, Chunk& chunk, int32_t maxLength, int32_t numChannels) noexcept
 {
+    auto moving = allSmoothingGroups;
+
     for (int32_t i = 0; i < maxLength; ++i)
     {
-        smoothStep (dsp);
-        readControls (dsp, chunk.controls[i]);
+        moving = smoothStep (dsp, moving);
+
+        // Controls that did not move are those of the sample before.
+        if (moving != 0 || i == 0)
+        {
+            readControls (dsp, chunk.controls[i]);
+            chunk.lastControls = i;
+        }
 
         bool last = i + 1 == maxLength;
         bool anyActive = false; // an idle channel's step does nothing
@@ -507,6 +605,8 @@ VELDT_INLINE int32_t runControlTimeline (Veldt3KDsp& dsp, Chunk& chunk, int32_t 
         if (anyActive)
             for (int32_t c = 0; c < numChannels; ++c)
                 dsp.advanceSwitchWindow (c);
+        else if (moving == 0)
+            return maxLength; // nothing moves and every window stays idle for the rest of the chunk
     }
 
     return maxLength;
@@ -538,7 +638,7 @@ VELDT_INLINE void runOutputPass (Veldt3KDsp& dsp, const Chunk& chunk, Sample* co
 
     for (int32_t i = 0; i < chunk.length; ++i)
     {
-        const auto& c = chunk.controls[i];
+        const auto& c = chunk.controlsAt (i);
         const bool last = i + 1 == chunk.length;
         auto peak = 0.0;
 

@@ -292,8 +292,9 @@ bool Veldt3KDsp::switchEventDue (int32_t c) const noexcept
     if (! switchWindowActive (c))
         return false;
 
+    // Past the end the window's target is already 0 and the steps only count.
     const auto counter = switchCounters[c] - 1;
-    return (counter <= switchTailSeconds * sampleRate && switchPending[c]) || counter <= 0;
+    return (counter <= switchTailSeconds * sampleRate && switchPending[c]) || (counter <= 0 && targets[TargetIndex::switchWindow + c] != 0.0);
 }
 
 void Veldt3KDsp::loadSteadyState (int32_t c)

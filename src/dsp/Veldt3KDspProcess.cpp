@@ -3,38 +3,6 @@
 namespace QVL
 {
 
-double Veldt3KDsp::upsample (int32_t channel, double s, double* subSamples) noexcept
-{
-    upsamplerHistory->push (channel, s);
-    const auto* window = upsamplerHistory->window (channel);
-
-    if (oversampling == 4)
-        firSums<4> (upsamplerWindowTaps, window, firTapsPerPhase, subSamples);
-    else if (oversampling == 2)
-        firSums<2> (upsamplerWindowTaps, window, firTapsPerPhase, subSamples);
-    else
-        firSums<1> (upsamplerWindowTaps, window, firTapsPerPhase, subSamples);
-
-    return subSamples[0];
-}
-
-double Veldt3KDsp::downsample (int32_t channel, const double* subSamples) noexcept
-{
-    // Summed before this sample's sub-samples enter, so the wet path is exactly
-    // as late as the dry path.
-    const auto d = firSum (downsamplerWindowTaps, downsamplerHistory->window (channel), downsamplerHistory->length);
-
-    for (int32_t j = 0; j < oversampling; ++j)
-        downsamplerHistory->push (channel, subSamples[j]);
-
-    return d / Chain::inputGain;
-}
-
-void Veldt3KDsp::smoothControls() noexcept
-{
-    Chain::smoothStep (*this);
-}
-
 template <typename Sample>
 void Veldt3KDsp::processBypassedBlock (int32_t numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept
 {

@@ -516,3 +516,66 @@ TEST (Veldt3KDspChainTest, BlockSizeAndInstructionSetLeaveTheResultUnchanged)
             EXPECT_NEAR (wide.meter[i], base.meter[i], 1e-9) << c.rate << " Hz, block " << i;
     }
 }
+
+// The loop skips groups of smoothed values that a step leaves unchanged and
+// reads the controls once while nothing moves; a target written later must
+// still be followed, from the very next sample.
+TEST (Veldt3KDspChainTest, SettledControlsWakeForEveryTargetWrite)
+{
+    for (const auto blockSize : { 1, 512 })
+    {
+        DspRig<double> rig (44100.0, 2, blockSize);
+        auto& dsp = rig.dsp;
+        rig.settle();
+        dsp.setParameter (2, 0.0f); // Mic: the line value decays toward 0
+        rig.runSilence (2.5);
+
+        EXPECT_EQ (dsp.smoothed[T::line], 0.0) << "a value near a target of 0 takes it";
+        EXPECT_EQ (dsp.smoothed[T::mute], 1.0);
+
+        // A write between blocks: the value glides exactly as the plain recurrence does.
+        dsp.setParameter (5, 0.25f);
+        auto expected = dsp.smoothed[T::mix];
+        rig.runSilence (600.0 / 44100.0);
+
+        for (int32_t i = 0; i < 600; ++i)
+            expected += (0.25 - expected) * dsp.smoothingCoefficient;
+
+        EXPECT_EQ (dsp.smoothed[T::mix], expected) << "blocks of " << blockSize;
+
+        // The switch point writes targets inside the loop (mute, treble, trim):
+        // they too must move the smoothed values that had settled.
+        dsp.setParameter (3, 1.0f);
+        rig.runSilence (0.1);
+        EXPECT_LT (dsp.smoothed[T::mute], 0.2) << "blocks of " << blockSize;
+        rig.runSilence (0.9);
+        EXPECT_GT (dsp.smoothed[T::mute], 0.99) << "blocks of " << blockSize;
+
+        for (int32_t k = 0; k < 5; ++k)
+            EXPECT_NEAR (dsp.smoothed[T::trebleFilter + k], dsp.targets[T::trebleFilter + k], 1e-6) << "blocks of " << blockSize;
+    }
+}
+
+// A window's end writes its target in the middle of a block; with the window
+// value settled at 1 the loop must still let it fall from the next sample on,
+// whatever the blocks.
+TEST (Veldt3KDspChainTest, WindowEndTakesEffectAtItsSampleWhenTheWindowValueHasSettled)
+{
+    std::vector<double> fallen;
+
+    for (const auto blockSize : { 1, 512 })
+    {
+        DspRig<double> rig (44100.0, 1, blockSize);
+        auto& dsp = rig.dsp;
+        rig.settle();
+        dsp.targets[T::switchWindow] = dsp.smoothed[T::switchWindow] = 1.0;
+        dsp.switchCounters[0] = 100;
+        dsp.switchPending[0] = false;
+
+        rig.runSilence (300.0 / 44100.0);
+        fallen.push_back (dsp.smoothed[T::switchWindow]);
+        EXPECT_LT (fallen.back(), 0.99) << "blocks of " << blockSize;
+    }
+
+    EXPECT_EQ (fallen[0], fallen[1]);
+}
