@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+
 using namespace QVL::Host;
 using namespace QVL::Host::Testing;
 
@@ -41,6 +45,14 @@ constexpr unsigned int rightButton = 3;
 
 constexpr double settle = 0.3; // seconds of idling for a repaint to reach the screen
 
+/** Idles the window until the condition holds, for as long as a loaded
+    machine may need; what never comes about still fails the check after it. */
+void runUntil (EditorWindow& window, const std::function<bool()>& condition)
+{
+    waitUntil (condition, std::chrono::seconds (5), [&window]
+               { window.run (0.02); });
+}
+
 /** The plug-in's own window inside the host's. */
 unsigned long editorWindowOf (XServerView& view, EditorWindow& window)
 {
@@ -57,12 +69,19 @@ XServerView::Pixels leverOf (XServerView& view, unsigned long editor, const Area
     return view.capture (editor, area.x + border, area.y + border, area.width - 2 * border, area.height - 2 * border);
 }
 
-/** What an editor opened on the parameter's current value shows. */
+/** What an editor opened on the parameter's current value shows, once it has
+    drawn the area: until then the server shows the window's plain background. */
 XServerView::Pixels leverOnOpening (PluginInstance& plugin, XServerView& view, const Area& area)
 {
     EditorWindow window (plugin, "veldt-host test");
     window.run (settle);
-    return leverOf (view, editorWindowOf (view, window), area);
+    const auto editor = editorWindowOf (view, window);
+    runUntil (window, [&]
+              {
+                  const auto lever = leverOf (view, editor, area);
+                  return std::any_of (lever.rgb.begin(), lever.rgb.end(), [&lever] (uint32_t pixel)
+                                      { return pixel != lever.rgb.front(); }); });
+    return leverOf (view, editor, area);
 }
 
 class ProductEditorInputTest : public ::testing::Test
@@ -130,16 +149,20 @@ TEST_F (ProductEditorInputTest, ASwitchShowsItsNewPositionAsSoonAsItIsClicked)
         EditorWindow window (plugin, "veldt-host test");
         window.run (settle);
         const auto editor = editorWindowOf (view, window);
+        runUntil (window, [&]
+                  { return leverOf (view, editor, area) == off; });
         ASSERT_EQ (leverOf (view, editor, area), off);
 
         // The pointer stays where it clicked: only the click can repaint.
         click (window, editor, area.centreX(), area.centreY());
-        window.run (settle);
+        runUntil (window, [&]
+                  { return plugin.getParameter (index) == 1.0f && leverOf (view, editor, area) == on; });
         EXPECT_EQ (plugin.getParameter (index), 1.0f);
         EXPECT_EQ (leverOf (view, editor, area), on) << "the lever shows its old position";
 
         click (window, editor, area.centreX(), area.centreY());
-        window.run (settle);
+        runUntil (window, [&]
+                  { return plugin.getParameter (index) == 0.0f && leverOf (view, editor, area) == off; });
         EXPECT_EQ (plugin.getParameter (index), 0.0f);
         EXPECT_EQ (leverOf (view, editor, area), off) << "the lever shows its old position";
     }
@@ -156,6 +179,8 @@ TEST_F (ProductEditorInputTest, AnEditorClosedWhileAButtonIsHeldLeavesTheNextOne
         const auto editor = editorWindowOf (view, window);
         const auto inputBefore = plugin.getParameter (input);
         drag (window, editor, inputKnob, 40, rightButton);
+        runUntil (window, [&]
+                  { return plugin.getParameter (input) > inputBefore; });
         EXPECT_GT (plugin.getParameter (input), inputBefore) << "the right-drag did not reach the knob";
         bareArtwork = view.onScreen (editor, 60, 300);
         // The host closes the editor here, the button still down.
@@ -176,15 +201,18 @@ TEST_F (ProductEditorInputTest, AnEditorClosedWhileAButtonIsHeldLeavesTheNextOne
     const auto bassBefore = plugin.getParameter (bass);
     drag (window, editor, bassKnob, 40, leftButton);
     view.releaseButton (leftButton);
-    window.run (0.1);
+    runUntil (window, [&]
+              { return plugin.getParameter (bass) > bassBefore + 0.05f; });
     EXPECT_GT (plugin.getParameter (bass), bassBefore + 0.05f) << "the new editor ignored a drag";
 
     const auto powerBefore = plugin.getParameter (power);
     click (window, editor, powerSwitch.centreX(), powerSwitch.centreY());
-    window.run (0.1);
+    runUntil (window, [&]
+              { return plugin.getParameter (power) != powerBefore; });
     EXPECT_NE (plugin.getParameter (power), powerBefore) << "the new editor ignored a click";
 
     click (window, editor, gearButton.centreX(), gearButton.centreY());
-    window.run (settle);
+    runUntil (window, [&]
+              { return view.shownTopLevelWindows().size() > shownBefore.size() + 1; });
     EXPECT_GT (view.shownTopLevelWindows().size(), shownBefore.size() + 1) << "the gear opened no menu";
 }
