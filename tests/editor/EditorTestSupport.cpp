@@ -80,6 +80,15 @@ void pumpMessages (int milliseconds)
     } while (juce::Time::getMillisecondCounter() < end);
 }
 
+void pumpUntil (const std::function<bool()>& condition)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+
+    while (! condition() && juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
 juce::File home() { return juce::File::getSpecialLocation (juce::File::userHomeDirectory); }
 
 juce::File settingsFile()

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #if JUCE_LINUX
@@ -22,6 +23,11 @@ namespace EditorTest
 {
 /** Runs the message loop for about this long: timers, async calls, repaints. */
 void pumpMessages (int milliseconds);
+
+/** Runs the message loop until the condition holds, checked after every
+    message, or for as long as a loaded machine may need; what never comes
+    about still fails the check that follows. */
+void pumpUntil (const std::function<bool()>& condition);
 
 /** The private home folder that the tests run in. */
 juce::File home();

@@ -282,12 +282,16 @@ TEST (ToggleTest, ClickFromOutsideTheMouseFlashesThePressAndReleasesIt)
     QVL::Toggle toggle ("SwitchPower_png", { 0, 0, 44, 44 });
     DesktopParent window (toggle, 60, 60);
 
+    // The click comes as a message, and the press it shows lasts 100 ms from
+    // there: the state is checked as soon as the click has been taken.
     toggle.triggerClick();
-    EditorTest::pumpMessages (30);
+    EditorTest::pumpUntil ([&toggle]
+                           { return toggle.getToggleState(); });
     EXPECT_TRUE (toggle.getToggleState());
     EXPECT_EQ (toggle.getState(), juce::Button::buttonDown);
 
-    EditorTest::pumpMessages (300);
+    EditorTest::pumpUntil ([&toggle]
+                           { return toggle.getState() == juce::Button::buttonNormal; });
     EXPECT_EQ (toggle.getState(), juce::Button::buttonNormal);
 }
 

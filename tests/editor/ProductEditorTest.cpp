@@ -224,11 +224,13 @@ TEST_F (ProductEditorTest, PilotLampOnTheScreenFollowsPowerFromAnyThread)
     std::thread ([this]
                  { setNormalised (processor, "Power", 1.0f); })
         .join();
-    EditorTest::pumpMessages (100);
+    EditorTest::pumpUntil ([&]
+                           { return EditorTest::largestDifference (shownLamp(), lit) <= 2; });
     EXPECT_LE (EditorTest::largestDifference (shownLamp(), lit), 2) << "Power on";
 
     setNormalised (processor, "Power", 0.0f);
-    EditorTest::pumpMessages (100);
+    EditorTest::pumpUntil ([&]
+                           { return EditorTest::largestDifference (shownLamp(), dark) <= 2; });
     EXPECT_LE (EditorTest::largestDifference (shownLamp(), dark), 2) << "Power off again";
 
     // A new window shows the state it finds, before its timer has run.
