@@ -28,18 +28,12 @@ void ParameterLink::parameterChanged (const juce::String& parameterID, float new
     const float value = changed->convertTo0to1 (newValue);
     const int which = parameterID == firstId ? 0 : 1;
 
-    if (! active.load())
-    {
-        lastValues[which].exchange (value);
-        return;
-    }
-
     // One propagation at a time, claimed in a single step. A change the link
     // makes itself only needs recording, or it would bounce back; so does a
     // change on another thread while a propagation runs: each thread holds its
     // own parameter's listener lock here, and two propagations would each wait
-    // for the other's.
-    if (updating.exchange (true))
+    // for the other's. An inactive link only records too.
+    if (! active.load() || updating.exchange (true))
     {
         lastValues[which].exchange (value);
         return;
