@@ -244,15 +244,10 @@ Menu::StoredPreferences Menu::readSettings (const juce::MemoryBlock& fileContent
 
 void Menu::loadSettings()
 {
-    const juce::File file (settingsFile);
-    StoredPreferences stored { ItemId::linear, ItemId::normal, ItemId::sizeM };
-
-    if (file.existsAsFile())
-    {
-        juce::MemoryBlock content; // stays empty when the file cannot be read
-        file.loadFileAsData (content);
-        stored = readSettings (content);
-    }
+    // Stays empty when there is no file or it cannot be read: every default.
+    juce::MemoryBlock content;
+    juce::File (settingsFile).loadFileAsData (content);
+    const auto stored = readSettings (content);
 
     setKnobMode (stored.knobMode);
     setKnobSensitivity (stored.knobSensitivity);
