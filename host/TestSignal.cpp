@@ -31,7 +31,7 @@ TestSignal::TestSignal (double rate, double seconds, size_t channelCount)
       numFrames ((uint64_t) std::llround (seconds * rate)),
       toneStart ((uint64_t) std::llround (pauseSeconds * rate)),
       sweepSeconds (numFrames > toneStart ? (double) (numFrames - toneStart) / rate : 0.0),
-      sweepEndHz (std::min (sweepTopHz, 0.45 * rate))
+      sweepLogRatio (std::log (std::min (sweepTopHz, 0.45 * rate) / sweepStartHz))
 {
 }
 
@@ -47,8 +47,7 @@ double TestSignal::sampleAt (size_t channel, uint64_t frame) const
 
     if (channel % 2 == 0)
     {
-        const auto rate = std::log (sweepEndHz / sweepStartHz);
-        const auto phase = 2.0 * pi * sweepStartHz * sweepSeconds / rate * (std::exp (t / sweepSeconds * rate) - 1.0);
+        const auto phase = 2.0 * pi * sweepStartHz * sweepSeconds / sweepLogRatio * (std::exp (t / sweepSeconds * sweepLogRatio) - 1.0);
         return amplitude * fade (t, sweepSeconds) * std::sin (phase);
     }
 

@@ -28,7 +28,8 @@ private:
     size_t numChannels;
     uint64_t numFrames;
     uint64_t toneStart;
-    double sweepSeconds, sweepEndHz;
+    double sweepSeconds;
+    double sweepLogRatio; // log (end frequency / start frequency)
     uint64_t position = 0;
 };
 
