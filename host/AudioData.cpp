@@ -35,14 +35,10 @@ AudioData readAll (AudioSource& source)
 {
     constexpr size_t framesPerRead = 4096;
     AudioDataSink sink (source.getSampleRate(), source.getNumChannels());
-    std::vector<std::vector<double>> block (source.getNumChannels(), std::vector<double> (framesPerRead));
-    std::vector<double*> pointers;
+    PlanarBlock block (source.getNumChannels(), framesPerRead);
 
-    for (auto& channel : block)
-        pointers.push_back (channel.data());
-
-    while (const auto count = source.read (pointers.data(), framesPerRead))
-        sink.write (pointers.data(), count);
+    while (const auto count = source.read (block.pointers.data(), framesPerRead))
+        sink.write (block.pointers.data(), count);
 
     return std::move (sink.audio);
 }

@@ -24,6 +24,20 @@ struct AudioData
     size_t getNumFrames() const noexcept { return channels.empty() ? 0 : channels.front().size(); }
 };
 
+/** One block of planar audio, with the pointer array that sources and sinks take. */
+struct PlanarBlock
+{
+    PlanarBlock (size_t numChannels, size_t numFrames)
+        : channels (numChannels, std::vector<double> (numFrames))
+    {
+        for (auto& channel : channels)
+            pointers.push_back (channel.data());
+    }
+
+    std::vector<std::vector<double>> channels;
+    std::vector<double*> pointers;
+};
+
 /** Reads audio held in memory as a stream. */
 class AudioDataSource : public AudioSource
 {

@@ -10,19 +10,6 @@ namespace QVL::Host
 
 namespace
 {
-struct PlanarBlock
-{
-    PlanarBlock (size_t numChannels, size_t numFrames)
-        : channels (numChannels, std::vector<double> (numFrames))
-    {
-        for (auto& channel : channels)
-            pointers.push_back (channel.data());
-    }
-
-    std::vector<std::vector<double>> channels;
-    std::vector<double*> pointers;
-};
-
 template <typename Sample>
 RenderResult render (PluginInstance& plugin, AudioSource& input, AudioSink& output, const RenderTiming& timing,
                      const RenderProgress& progress)
