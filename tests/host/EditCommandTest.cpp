@@ -15,8 +15,6 @@ using namespace std::chrono_literals;
 
 namespace
 {
-[[maybe_unused]] const bool xlibPrepared = (EditorWindow::prepareXlib(), true);
-
 constexpr const char* spinePlugin = VELDT_SPINE_PLUGIN;
 
 std::string editorSizeLine (const char* path)

@@ -1,5 +1,7 @@
 #include "EditorHostSupport.h"
 
+#include "EditorWindow.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -14,6 +16,13 @@
 
 namespace QVL::Host::Testing
 {
+
+namespace
+{
+// Before any plug-in is loaded: JUCE's message thread opens its X connection
+// as soon as its library is.
+[[maybe_unused]] const bool xlibPrepared = (EditorWindow::prepareXlib(), true);
+} // namespace
 
 //==============================================================================
 XServerView::XServerView()

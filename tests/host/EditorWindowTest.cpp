@@ -21,10 +21,6 @@ using namespace std::chrono_literals;
 
 namespace
 {
-// Before any plug-in is loaded: JUCE's message thread opens its X connection
-// as soon as its library is.
-[[maybe_unused]] const bool xlibPrepared = (EditorWindow::prepareXlib(), true);
-
 constexpr const char* editorFixture = VELDT_FIXTURE_EDITOR;
 constexpr int fixtureWidth = 320;
 constexpr int fixtureHeight = 200;

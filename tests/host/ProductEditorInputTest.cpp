@@ -17,8 +17,6 @@ using namespace QVL::Host::Testing;
 
 namespace
 {
-[[maybe_unused]] const bool xlibPrepared = (EditorWindow::prepareXlib(), true);
-
 // Parameter indices and editor rectangles of the product.
 constexpr int power = 0;
 constexpr int phase = 1;

@@ -17,8 +17,6 @@ using namespace QVL::Host::Testing;
 
 namespace
 {
-[[maybe_unused]] const bool xlibPrepared = (EditorWindow::prepareXlib(), true);
-
 constexpr int productWidth = 1280;
 constexpr int productHeight = 379;
 } // namespace
