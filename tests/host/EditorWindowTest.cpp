@@ -80,8 +80,11 @@ TEST (EditorWindowTest, JuceEditorsOpenInsideTheHostWindowAtTheirSizeAndReopen)
                 EXPECT_EQ (window.getWidth(), expected.width);
                 EXPECT_EQ (window.getHeight(), expected.height);
 
+                // Idled for rounds, not for a fixed time: under the sanitizers on a
+                // loaded machine one round of the editor's idle can take 100 ms.
                 const auto blocksBefore = audio.getNumBlocks();
-                EXPECT_FALSE (window.run (0.3));
+                for (int i = 0; i < 100 && (window.getNumIdleCalls() <= 5 || audio.getNumBlocks() <= blocksBefore); ++i)
+                    EXPECT_FALSE (window.run (0.1));
                 EXPECT_GT (window.getNumIdleCalls(), 5);
                 EXPECT_GT (audio.getNumBlocks(), blocksBefore) << "audio stalled while the editor was open";
 
