@@ -432,15 +432,21 @@ struct PipelineValues
     group g - 1 finished in the step before. The groups run last first, so
     each takes what the one before it left in the step before. Once the
     pipeline is full every group has work; while it fills and drains only
-    those whose sub-sample exists run. */
-template <int32_t os, bool full>
+    those whose sub-sample exists run. With settled controls every sub-sample
+    reads those of the chunk's first sample, at a fixed place. */
+template <int32_t os, bool full, bool settled = false>
 VELDT_INLINE void runPipelineStep (const ChainConstants& k, const Selection& v, Chunk& chunk, PairState& s, PipelineValues& p, int32_t n) noexcept
 {
     const auto count = chunk.length * os;
     const auto inPipe = [count] (int32_t m)
     { return full || (m >= 0 && m < count); };
     const auto controls = [&chunk] (int32_t m) -> const SampleControls&
-    { return chunk.controlsAt ((int32_t) ((uint32_t) m / (uint32_t) os)); };
+    {
+        if constexpr (settled)
+            return chunk.controls[0];
+        else
+            return chunk.controlsAt ((int32_t) ((uint32_t) m / (uint32_t) os));
+    };
     auto* x = chunk.subSamples;
 
     const auto previous = p;
@@ -478,8 +484,14 @@ VELDT_INLINE void runValveStages (const ChainConstants& k, const Selection& v, C
     for (; n < std::min (depth - 1, count); ++n)
         runPipelineStep<os, false> (k, v, chunk, s, values, n);
 
-    for (; n < count; ++n)
-        runPipelineStep<os, true> (k, v, chunk, s, values, n);
+    // Controls that hold still for the chunk, the usual case, spare each step
+    // the three lookups of its sub-samples' controls.
+    if (chunk.lastControls == 0)
+        for (; n < count; ++n)
+            runPipelineStep<os, true, true> (k, v, chunk, s, values, n);
+    else
+        for (; n < count; ++n)
+            runPipelineStep<os, true> (k, v, chunk, s, values, n);
 
     for (; n < count + depth - 1; ++n)
         runPipelineStep<os, false> (k, v, chunk, s, values, n);
