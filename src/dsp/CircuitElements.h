@@ -153,15 +153,18 @@ VELDT_INLINE ChannelPair lookupCurveAtPosition (const ValveCurveSegments& curve,
     p = clampLanes (p, 0.0, 2047.0);
 #if VELDT_HAS_SSE2
     const auto index = _mm_cvttpd_epi32 (p.v);
-    const auto i0 = _mm_cvtsi128_si32 (index);
-    const auto i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 1));
 #if defined(__AVX__)
     const auto f = p - ChannelPair (_mm_round_pd (p.v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)); // beside the conversion, not after it
 #else
     const auto f = p - ChannelPair (_mm_cvtepi32_pd (index));
 #endif
-    const auto s0 = _mm_load_pd (curve.segments[i0]);
-    const auto s1 = _mm_load_pd (curve.segments[i1]);
+    // Both segments' byte offsets in one shift; as unsigned 32-bit values
+    // they need neither sign extension nor scaling to become addresses.
+    const auto offsets = _mm_slli_epi32 (index, 4);
+    static_assert (sizeof (curve.segments[0]) == 16);
+    const auto* segments = reinterpret_cast<const char*> (curve.segments);
+    const auto s0 = _mm_load_pd (reinterpret_cast<const double*> (segments + (uint32_t) _mm_cvtsi128_si32 (offsets)));
+    const auto s1 = _mm_load_pd (reinterpret_cast<const double*> (segments + (uint32_t) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (offsets, 1))));
     const ChannelPair point (_mm_unpacklo_pd (s0, s1)), step (_mm_unpackhi_pd (s0, s1));
 #else
     const auto i0 = (int32_t) p.lane0();

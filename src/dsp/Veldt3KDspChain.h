@@ -432,15 +432,21 @@ struct PipelineValues
     group g - 1 finished in the step before. The groups run last first, so
     each takes what the one before it left in the step before. Once the
     pipeline is full every group has work; while it fills and drains only
-    those whose sub-sample exists run. */
-template <int32_t os, bool full>
+    those whose sub-sample exists run. With settled controls every sub-sample
+    reads those of the chunk's first sample, at a fixed place. */
+template <int32_t os, bool full, bool settled = false>
 VELDT_INLINE void runPipelineStep (const ChainConstants& k, const Selection& v, Chunk& chunk, PairState& s, PipelineValues& p, int32_t n) noexcept
 {
     const auto count = chunk.length * os;
     const auto inPipe = [count] (int32_t m)
     { return full || (m >= 0 && m < count); };
     const auto controls = [&chunk] (int32_t m) -> const SampleControls&
-    { return chunk.controlsAt ((int32_t) ((uint32_t) m / (uint32_t) os)); };
+    {
+        if constexpr (settled)
+            return chunk.controls[0];
+        else
+            return chunk.controlsAt ((int32_t) ((uint32_t) m / (uint32_t) os));
+    };
     auto* x = chunk.subSamples;
 
     const auto previous = p;
@@ -478,8 +484,14 @@ VELDT_INLINE void runValveStages (const ChainConstants& k, const Selection& v, C
     for (; n < std::min (depth - 1, count); ++n)
         runPipelineStep<os, false> (k, v, chunk, s, values, n);
 
-    for (; n < count; ++n)
-        runPipelineStep<os, true> (k, v, chunk, s, values, n);
+    // Controls that hold still for the chunk, the usual case, spare each step
+    // the three lookups of its sub-samples' controls.
+    if (chunk.lastControls == 0)
+        for (; n < count; ++n)
+            runPipelineStep<os, true, true> (k, v, chunk, s, values, n);
+    else
+        for (; n < count; ++n)
+            runPipelineStep<os, true> (k, v, chunk, s, values, n);
 
     for (; n < count + depth - 1; ++n)
         runPipelineStep<os, false> (k, v, chunk, s, values, n);
@@ -628,48 +640,75 @@ struct MeterFollower
     }
 };
 
+/** The dry samples of channel ch for the chunk, and the chunk's inputs into
+    the dry delay. A delay at least a chunk long holds all the chunk's delayed
+    samples at the start of its window, so they are read before any push. */
+VELDT_INLINE void runDryDelay (Veldt3KDsp& dsp, const Chunk& chunk, int32_t ch, double* dry) noexcept
+{
+    auto& delay = *dsp.dryDelay;
+
+    if (delay.length < chunk.length)
+    {
+        for (int32_t i = 0; i < chunk.length; ++i)
+            dry[i] = finiteOrZero (delay.pushAndReadDelayed (ch, chunk.input[i][ch]));
+
+        return;
+    }
+
+    const auto* delayed = delay.window (ch);
+
+    for (int32_t i = 0; i < chunk.length; ++i)
+        dry[i] = finiteOrZero (delayed[i]);
+
+    delay.pushEach (ch, chunk.length, [&chunk, ch] (int32_t i)
+                    { return chunk.input[i][ch]; });
+}
+
+/** One output sample: the mix, mute and power cross-fade, and the muted
+    level into the sample's peak across channels. */
+VELDT_INLINE double mixOutput (const SampleControls& c, double wet, double outputTransformerGain, double dry, double& peak) noexcept
+{
+    const auto y = ((wet * outputTransformerGain - dry) * c.mix + dry) * c.mute;
+    const auto level = y * meterGain;
+
+    if (! (std::abs (level) < std::abs (peak)))
+        peak = level;
+
+    return (y - dry) * c.power + dry;
+}
+
 /** Dry path, mix, the last sample's switch-window steps, mute, meter and power
-    cross-fade, written to the outputs. Returns, per channel, whether a switch
-    point was reached. */
+    cross-fade, written to the outputs, channel by channel across the chunk.
+    Returns, per channel, whether a switch point was reached. */
 template <typename Sample>
 VELDT_INLINE void runOutputPass (Veldt3KDsp& dsp, const Chunk& chunk, Sample* const* outputs, int32_t start, int32_t numChannels, MeterFollower& meter, bool (&switched)[maxChannels]) noexcept
 {
+    const auto last = chunk.length - 1;
+    const auto gain = dsp.outputTransformerGain; // the switch steps change it only at the last sample
+    double peaks[chunkLength] {};
+
+    for (int32_t ch = 0; ch < numChannels; ++ch)
+    {
+        double dry[chunkLength];
+        runDryDelay (dsp, chunk, ch, dry);
+        auto* out = outputs[ch] + start;
+
+        for (int32_t i = 0; i < last; ++i)
+            out[i] = (Sample) mixOutput (chunk.controlsAt (i), chunk.wet[i][ch], gain, dry[i], peaks[i]);
+
+        // A switch point here changes the output transformer gain for the
+        // channels after this one at once.
+        const bool wasPending = dsp.switchPending[ch];
+        out[last] = (Sample) mixOutput (chunk.controlsAt (last), chunk.wet[last][ch], dsp.outputTransformerGain, dry[last], peaks[last]);
+        dsp.advanceSwitchWindow (ch);
+        switched[ch] = wasPending && ! dsp.switchPending[ch];
+    }
+
+    // Meter follower on the mixed, muted output.
     const auto meterLowPass = dsp.meterLowPass;
 
-    for (int32_t i = 0; i < chunk.length; ++i)
-    {
-        const auto& c = chunk.controlsAt (i);
-        const bool last = i + 1 == chunk.length;
-        auto peak = 0.0;
-
-        for (int32_t ch = 0; ch < numChannels; ++ch)
-        {
-            const auto dry = finiteOrZero (dsp.dryDelay->pushAndReadDelayed (ch, chunk.input[i][ch]));
-
-            // A switch point here changes the output transformer gain for the
-            // channels after this one at once.
-            auto y = (chunk.wet[i][ch] * dsp.outputTransformerGain - dry) * c.mix + dry;
-
-            if (last)
-            {
-                const bool wasPending = dsp.switchPending[ch];
-                dsp.advanceSwitchWindow (ch);
-                switched[ch] = wasPending && ! dsp.switchPending[ch];
-            }
-
-            y *= c.mute;
-
-            const auto level = y * meterGain;
-
-            if (! (std::abs (level) < std::abs (peak)))
-                peak = level;
-
-            outputs[ch][start + i] = (Sample) ((y - dry) * c.power + dry);
-        }
-
-        // Meter follower on the mixed, muted output.
-        dsp.meterValue.store (meter.run (meterLowPass, std::abs (peak)), std::memory_order_relaxed);
-    }
+    for (int32_t i = 0; i <= last; ++i)
+        dsp.meterValue.store (meter.run (meterLowPass, std::abs (peaks[i])), std::memory_order_relaxed);
 }
 
 template <typename Sample>
