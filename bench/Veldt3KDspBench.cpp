@@ -112,7 +112,10 @@ void processSilenceAfterLoudPassage (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK_TEMPLATE (processProgram, float)->Arg (44100)->Arg (96000)->Arg (192000);
-BENCHMARK_TEMPLATE (processProgram, double)->Arg (44100)->Arg (96000)->Arg (192000);
-BENCHMARK_TEMPLATE (processSilenceAfterLoudPassage, float)->Arg (44100);
-BENCHMARK_TEMPLATE (processSilenceAfterLoudPassage, double)->Arg (44100);
+// Repeated, with the median reported: one run on a shared machine can be off by tens of per cent.
+constexpr int repetitions = 5;
+
+BENCHMARK_TEMPLATE (processProgram, float)->Arg (44100)->Arg (96000)->Arg (192000)->Repetitions (repetitions)->ReportAggregatesOnly (true);
+BENCHMARK_TEMPLATE (processProgram, double)->Arg (44100)->Arg (96000)->Arg (192000)->Repetitions (repetitions)->ReportAggregatesOnly (true);
+BENCHMARK_TEMPLATE (processSilenceAfterLoudPassage, float)->Arg (44100)->Repetitions (repetitions)->ReportAggregatesOnly (true);
+BENCHMARK_TEMPLATE (processSilenceAfterLoudPassage, double)->Arg (44100)->Repetitions (repetitions)->ReportAggregatesOnly (true);
