@@ -5,7 +5,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <set>
+#include <string_view>
 
 namespace QVL
 {
@@ -15,10 +17,30 @@ namespace
 // Smallest change of a raw parameter value that travels to the DSP.
 constexpr float parameterChangeThreshold = 0.0001f;
 
-/** False when the chunk holds text for the framework's XML reader that is not
-    UTF-8: the reader can hang on it, so such a chunk counts as one that does
-    not parse. The text is what getXmlFromBinary would read: after the magic
-    and the length field, at most the length field's bytes. */
+/** True when a processing instruction follows the XML declaration. The
+    framework's reader loops forever on one followed by text inside an element
+    (it rolls back to before the instruction and skips it again), and its
+    writer puts none but the declaration at the start. */
+bool hasLaterProcessingInstruction (std::string_view text)
+{
+    auto from = text.find_first_not_of (" \t\r\n");
+
+    if (from != std::string_view::npos && text.compare (from, 5, "<?xml") == 0)
+    {
+        from = text.find ("?>", from);
+
+        if (from == std::string_view::npos)
+            return true;
+    }
+
+    return from != std::string_view::npos && text.find ("<?", from) != std::string_view::npos;
+}
+
+/** False when the chunk holds text on which the framework's XML reader can
+    hang: text that is not UTF-8, or a processing instruction after the
+    declaration. Such a chunk counts as one that does not parse. The text is
+    what getXmlFromBinary would read: after the magic and the length field, at
+    most the length field's bytes, up to the first zero byte. */
 bool chunkTextIsReadable (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
@@ -26,7 +48,13 @@ bool chunkTextIsReadable (const void* data, int sizeInBytes)
 
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
 
-    return length <= 0 || isValidUtf8 (juce::addBytesToPointer (data, 8), (size_t) std::min (sizeInBytes - 8, length));
+    if (length <= 0)
+        return true;
+
+    const auto* text = static_cast<const char*> (juce::addBytesToPointer (data, 8));
+    const auto size = (size_t) std::min (sizeInBytes - 8, length);
+
+    return isValidUtf8 (text, size) && ! hasLaterProcessingInstruction ({ text, strnlen (text, size) });
 }
 
 /** XML names an attribute at most once per element. The framework's reader

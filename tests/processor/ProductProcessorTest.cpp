@@ -351,6 +351,8 @@ TEST_F (ProductTest, MalformedChunksChangeNothing)
         { "Latin-1 text", withBytes (twoParams, "0.4", { 0xe9 }) },
         // Not well-formed XML; the tree would apply one value and save the other.
         { "repeated attribute", makeChunk (R"(<?xml version="1.0"?> <OK><PARAM id="Bass" value="0.6" value="0.2"/></OK>)") },
+        // The reader loops forever on an instruction followed by text in an element.
+        { "instruction before text", makeChunk (R"(<?xml version="1.0"?> <OK><PARAM id="Bass" value="0.6"/><?p?>x</OK>)") },
     };
 
     for (const auto& c : cases)
