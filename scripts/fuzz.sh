@@ -4,6 +4,8 @@
 # its committed seed corpus. A crash, a sanitizer report or an input that runs
 # longer than 5 s fails the run; the input is kept in build-fuzz/findings/.
 #   bash scripts/fuzz.sh [seconds per target, default 60]
+# VELDT_FUZZ_SEED fixes libFuzzer's seed, so that a run (CI's) can be repeated;
+# unset, each run explores from a seed of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +26,7 @@ for target in "${targets[@]}"; do
     log=$build/findings/$target.log
     status=0
     "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$findings/" "$corpus" "tests/fuzz/corpus/$target" > "$log" 2>&1 || status=$?
+        -seed="${VELDT_FUZZ_SEED:-0}" -artifact_prefix="$findings/" "$corpus" "tests/fuzz/corpus/$target" > "$log" 2>&1 || status=$?
     grep -E '^(stat::number_of_executed_units|stat::new_units_added|SUMMARY|==[0-9]+==ERROR)' "$log" || true
     if [ "$status" -ne 0 ]; then
         tail -n 40 "$log" >&2
